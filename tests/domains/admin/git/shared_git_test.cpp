@@ -69,9 +69,9 @@ TEST(GitRunner, OutcomesBecomeTextOrError) {
   EXPECT_EQ(run_git(config, {"quiet"}).error().display(), "Git command 'git quiet' failed: ");
   EXPECT_EQ(run_git(config, {"missing"}).error().display(), "Git command 'git missing' failed: Program not found: git");
   // The kind says which of them git itself refused.
-  EXPECT_EQ(run_git(config, {"commit", "-m", "a b"}).error().kind, ErrorKind::ToolFailed);
-  EXPECT_EQ(run_git(config, {"quiet"}).error().kind, ErrorKind::ToolFailed);
-  EXPECT_EQ(run_git(config, {"missing"}).error().kind, ErrorKind::Unavailable);
+  EXPECT_EQ(run_git(config, {"commit", "-m", "a b"}).error().kind(), ErrorKind::ToolFailed);
+  EXPECT_EQ(run_git(config, {"quiet"}).error().kind(), ErrorKind::ToolFailed);
+  EXPECT_EQ(run_git(config, {"missing"}).error().kind(), ErrorKind::Unavailable);
   // Arguments reach the runner one by one, blanks and all.
   EXPECT_EQ(fake.calls()[3].args, (std::vector<std::string>{"commit", "-m", "a b"}));
 }
@@ -140,10 +140,12 @@ TEST(GitRunner, UnreadableCurrentDirectoryIsAnIoError) {
   ScopedCwd cwd(doomed);
   fs::remove(doomed);
   process::FakeRunner fake;
-  auto r = run_git(test::git_through(fake, repo.work().string()), {"status"});
+  // Read also where a folder is configured, when the run asks for it.
+  auto r = run_git(test::git_through(fake, repo.work().string()), {"status"},
+                   {.current_folder = GitRunOptions::CurrentFolder::always});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display().substr(0, 10), "IO error: ");
-  EXPECT_EQ(r.error().kind, ErrorKind::Io);
+  EXPECT_EQ(r.error().kind(), ErrorKind::Io);
   EXPECT_TRUE(fake.calls().empty());
 }
 
@@ -197,7 +199,7 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
   EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_TERMINAL_PROMPT"), "0") << "no prompt, whatever a caller adds";
   EXPECT_EQ(recorded.calls().at(0).env_set.at("GIT_PAGER"), "cat");
   auto capped = start_git(here, {"--version"}, {.output_limit = 3});
-  ASSERT_TRUE(capped) << capped.error().display();
+  ASSERT_TRUE(capped) << capped.error().text();
   EXPECT_EQ(capped->out, "git");
 
   // A current folder that is gone: an IoError before anything starts, unless
@@ -208,11 +210,11 @@ TEST(GitRunner, EachVariantIsAnOptionOfTheOneCallThatStartsGit) {
   fs::remove(doomed);
   auto read = start_git(test::real_git(), {"--version"});
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().kind, ErrorKind::Io);
+  EXPECT_EQ(read.error().kind(), ErrorKind::Io);
   auto inherited = start_git(test::real_git(), {"--version"}, {.current_folder = GitRunOptions::CurrentFolder::inherited});
-  ASSERT_TRUE(inherited) << inherited.error().display();
+  ASSERT_TRUE(inherited) << inherited.error().text();
   EXPECT_THAT(inherited->out, StartsWith("git version "));
-  EXPECT_TRUE(run_git_outcome(here, {"rev-parse", "--git-dir"})) << "a configured folder needs no current one";
+  EXPECT_TRUE(run_git(here, {"rev-parse", "--git-dir"})) << "a configured folder needs no current one";
 }
 
 // The repository root is the one git itself finds from the current
@@ -412,7 +414,7 @@ TEST(AheadBehind, ReadsRevListCounts) {
        }) {
     counts = c.output;
     auto r = ahead_behind_counts(config);
-    std::string got = r ? std::to_string(r->first) + "," + std::to_string(r->second) : r.error().display();
+    std::string got = r ? std::to_string(r->first) + "," + std::to_string(r->second) : r.error().text();
     EXPECT_EQ(got, c.expected) << c.output;
   }
 }
@@ -426,7 +428,7 @@ TEST(ComprehensiveStatus, SortsStatusLines) {
     return process::exited(128, "", "fatal: no commits\n");
   });
   auto s = comprehensive_status(test::git_through(fake));
-  ASSERT_TRUE(s.has_value()) << s.error().display();
+  ASSERT_TRUE(s.has_value()) << s.error().text();
   // The first line keeps its leading blank like the others.
   EXPECT_EQ(s->uncommitted_changes, (std::vector<std::string>{" M a.txt", " M b.txt", "A  c.txt"}));
   EXPECT_EQ(s->untracked_files, std::vector<std::string>{"docs/new file.md"});

@@ -134,7 +134,7 @@ TEST(TagDryRun, FollowsTheCommandTexts) {
   auto m = build_tag_manager_config(std::string("/nowhere"), true, false, "minimal", std::nullopt, std::nullopt,
                                     false, test::outside().with_runner(fake));
   EXPECT_TRUE(check_tag_repository(m.config));
-  EXPECT_EQ(run_tag_git(m.config, {}).value(), "[DRY RUN] git ");
+  EXPECT_EQ(git::run_git(tag_git_config(m.config), {}).value(), "[DRY RUN] git ");
   auto tags = list_git_tags(m.config).value();
   ASSERT_EQ(tags.size(), 1u);
   EXPECT_EQ(tags[0].name, "[DRY RUN] git tag --sort=-creatordate --format=%(refname:short)");

@@ -21,9 +21,7 @@ using ojson = json::OrderedValue;
 Result<std::string> execute_command(const Outside& outside, std::vector<std::string> args) {
   // The job is to run the git command the caller gives, but not to let an
   // option start some other program.
-  if (auto allowed = check_git_arguments(args); !allowed)
-    return fail(SharedGitError::command_failed(git_command_text(args), allowed.error(), ErrorKind::InvalidArgument));
-  auto out = run_git(git_config(outside), args);
+  auto out = run_git(git_config(outside), args, {.check_arguments = true});
   if (!out) return fail(out.error());
   return json::write(ojson(*out));
 }

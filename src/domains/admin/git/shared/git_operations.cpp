@@ -3,11 +3,27 @@
 #include "domains/admin/git/shared/git_time.h"
 #include "domains/admin/git/shared/repository_facts.h"
 #include "support/result.h"
+#include "support/text/quoted_start.h"
 #include "support/time/clock.h"
 
 namespace halvo::git {
+namespace {
 
-bool is_git_repository_at(const SharedGitConfig& config) { return ask_git(config, git_dir_fact()).has_value(); }
+// The queries' runs: the current directory read first (see the header).
+const GitRunOptions kQuery{.current_folder = GitRunOptions::CurrentFolder::always};
+
+}  // namespace
+
+bool is_git_repository_at(const SharedGitConfig& config) { return ask_git(config, git_dir_fact(), kQuery).has_value(); }
+
+namespace {
+
+// A count git printed that does not read: "Parse error: TEXT".
+Error unreadable(const Error& why) {
+  return Error(ErrorKind::InvalidData, "Parse error: " + text::quoted_start(why.text()));
+}
+
+}  // namespace
 
 Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max) {
   if (text.empty()) return fail("cannot parse integer from empty string");
@@ -22,20 +38,20 @@ Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max) {
   return value;
 }
 
-GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config) {
-  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact()));
-  HALVO_ASSIGN_OR_RETURN(auto counts, ask_git(config, ahead_behind_fact(branch)));
+Result<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config) {
+  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact(), kQuery));
+  HALVO_ASSIGN_OR_RETURN(auto counts, ask_git(config, ahead_behind_fact(branch), kQuery));
   // Output of another shape counts nothing; a piece that is no count fails.
   if (counts.pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
   auto behind = counts.behind();
-  if (!behind) return std::unexpected(SharedGitError::parse(behind.error()));
+  if (!behind) return fail(unreadable(behind.error()));
   auto ahead = counts.ahead();
-  if (!ahead) return std::unexpected(SharedGitError::parse(ahead.error()));
+  if (!ahead) return fail(unreadable(ahead.error()));
   return std::pair<std::uint64_t, std::uint64_t>{*ahead, *behind};
 }
 
-GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
-  HALVO_ASSIGN_OR_RETURN(auto hash, ask_git(config, head_commit_fact()));
+Result<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
+  HALVO_ASSIGN_OR_RETURN(auto hash, ask_git(config, head_commit_fact(), kQuery));
   LastCommitInfo info;
   info.hash = std::move(hash);
   const std::pair<std::string*, std::vector<std::string>> runs[] = {
@@ -45,28 +61,28 @@ GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
       {&info.date, {"log", "-1", "--format=%ci"}},
   };
   for (const auto& [field, args] : runs) {
-    HALVO_ASSIGN_OR_RETURN(auto out, run_git(config, args));
+    HALVO_ASSIGN_OR_RETURN(auto out, run_git(config, args, kQuery));
     *field = std::move(out);
   }
   return info;
 }
 
-GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock) {
-  if (!is_git_repository_at(config)) return std::unexpected(SharedGitError::not_a_repository());
+Result<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock) {
+  if (!is_git_repository_at(config)) return fail(ErrorKind::NotARepository, "Not a Git repository");
   RepositoryInfo info;
-  HALVO_ASSIGN_OR_RETURN(auto top, ask_git(config, top_level_fact()));
+  HALVO_ASSIGN_OR_RETURN(auto top, ask_git(config, top_level_fact(), kQuery));
   info.path = std::move(top);
-  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact()));
+  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact(), kQuery));
   info.current_branch = std::move(branch);
-  if (auto url = ask_git(config, origin_url_fact())) info.remote_url = std::move(*url);
+  if (auto url = ask_git(config, origin_url_fact(), kQuery)) info.remote_url = std::move(*url);
   info.last_updated = rfc3339_utc(clock.now(), UtcSuffix::offset);
   info.is_git_repository = true;
   return info;
 }
 
-GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config) {
-  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact()));
-  HALVO_ASSIGN_OR_RETURN(auto lines, ask_git(config, status_lines_fact()));
+Result<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config) {
+  HALVO_ASSIGN_OR_RETURN(auto branch, ask_git(config, current_branch_fact(), kQuery));
+  HALVO_ASSIGN_OR_RETURN(auto lines, ask_git(config, status_lines_fact(), kQuery));
   HALVO_ASSIGN_OR_RETURN(auto counts, ahead_behind_counts(config));
   std::optional<LastCommitInfo> last;
   if (auto info = last_commit_info(config)) last = std::move(*info);
@@ -74,10 +90,10 @@ GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& confi
                                  std::move(last));
 }
 
-GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url) {
+Result<bool> test_remote_url(const SharedGitConfig& config, const std::string& url) {
   if (url.empty() || url.front() == '-') return false;
-  auto out = run_git(config, {"ls-remote", "--exit-code", url});
-  if (!out && out.error().timed_out()) return std::unexpected(out.error());
+  auto out = run_git(config, {"ls-remote", "--exit-code", url}, kQuery);
+  if (!out && out.error().timed_out()) return fail(out.error());
   return out.has_value();
 }
 
@@ -86,8 +102,7 @@ bool validate_repository_path(const SharedGitConfig& room, const std::string& pa
   SharedGitConfig config = room;
   config.repository_path = path;
   config.dry_run = false;
-  auto outcome = start_git(config, git_dir_fact().args);
-  return outcome && outcome->success();
+  return ask_git(config, git_dir_fact()).has_value();
 }
 
 }  // namespace halvo::git

@@ -1,8 +1,11 @@
 #pragma once
 // Repository queries of the admin screens: a short sequence of git runs
-// through run_git each. Values read from git are the runner's trimmed output;
-// nothing is fetched, so ahead and behind compare with the remote-tracking
-// branch as last fetched.
+// through run_git or ask_git each. Values read from git are the runner's
+// trimmed output; a git that fails is its refusal in the shared tools' words
+// (GitRefusal::display). Nothing is fetched, so ahead and behind compare with
+// the remote-tracking branch as last fetched. Each run reads the current
+// directory first, also where a folder is configured, so that one that cannot
+// be read is an error (kind Io) before anything runs.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,16 +42,16 @@ using GitRepositoryStatus = RepositoryStatus<LastCommitInfo>;
 
 bool is_git_repository_at(const SharedGitConfig& config);
 // (ahead, behind) of the current branch against its namesake on origin.
-GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config);
-GitResult<LastCommitInfo> last_commit_info(const SharedGitConfig& config);
+Result<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const SharedGitConfig& config);
+Result<LastCommitInfo> last_commit_info(const SharedGitConfig& config);
 // last_updated: the clock's time.
-GitResult<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock);
-GitResult<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config);
+Result<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock);
+Result<GitRepositoryStatus> comprehensive_status(const SharedGitConfig& config);
 // Whether `git ls-remote --exit-code URL` succeeds. A URL that would read as
 // an option (leading "-") answers false without running git.
 // A remote that does not answer within git's network time limit is an error,
 // not a "no".
-GitResult<bool> test_remote_url(const SharedGitConfig& config, const std::string& url);
+Result<bool> test_remote_url(const SharedGitConfig& config, const std::string& url);
 // Whether `git rev-parse --git-dir` succeeds in `path`, with the runner and
 // the settings of `room` (its folder and dry run aside).
 bool validate_repository_path(const SharedGitConfig& room, const std::string& path);

@@ -17,17 +17,11 @@
 
 namespace halvo::git {
 
-std::string SharedGitError::display() const {
-  switch (kind) {
-    case ErrorKind::NotARepository:
-      return "Not a Git repository";
-    case ErrorKind::Io:
-      return "IO error: " + text::quoted_start(detail);
-    case ErrorKind::InvalidData:
-      return "Parse error: " + text::quoted_start(detail);
-    default:
-      return fmt::format("Git command '{}' failed: {}", text::quoted_start(command), text::quoted_start(detail));
-  }
+std::string GitRefusal::command() const { return git_command_text(args); }
+
+std::string GitRefusal::display() const {
+  if (kind() == ErrorKind::Io) return "IO error: " + text::quoted_start(text());
+  return fmt::format("Git command '{}' failed: {}", text::quoted_start(command()), text::quoted_start(text()));
 }
 
 SharedGitConfig git_config(const Outside& outside) {
@@ -45,11 +39,11 @@ SharedGitConfig git_in_folder(const SharedGitConfig& room, const std::string& fo
   return config;
 }
 
-GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::vector<std::string>& args,
-                                      const GitRunOptions& options) {
+Result<process::Outcome> start_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                                   const GitRunOptions& options) {
   if (options.check_arguments)
     if (auto allowed = check_git_arguments(args); !allowed)
-      return std::unexpected(SharedGitError::command_failed(git_command_text(args), allowed.error()));
+      return fail(ErrorKind::InvalidArgument, allowed.error().text());
   using Folder = GitRunOptions::CurrentFolder;
   std::filesystem::path cwd;
   const bool read = options.current_folder == Folder::always ||
@@ -57,7 +51,7 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   if (read) {
     std::error_code ec;
     cwd = std::filesystem::current_path(ec);
-    if (ec) return std::unexpected(SharedGitError::io(ec.message()));
+    if (ec) return fail(ErrorKind::Io, ec.message());
   }
   if (config.repository_path) cwd = *config.repository_path;
   if (config.dry_run) return process::exited(0, "[DRY RUN] " + git_command_text(args));
@@ -68,37 +62,26 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   if (options.input) command.input = *options.input;
   auto& runner = config.runner.get();
   auto outcome = runner.run(command);
-  if (!outcome)
-    return std::unexpected(
-        SharedGitError::command_failed(git_command_text(args), outcome.error(), ErrorKind::Unavailable));
+  if (!outcome) return fail(ErrorKind::Unavailable, outcome.error().text());
   return std::move(*outcome);
 }
 
-GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args,
-                               GitRunOptions options) {
-  using Folder = GitRunOptions::CurrentFolder;
-  if (options.current_folder == Folder::when_used) options.current_folder = Folder::always;
-  HALVO_ASSIGN_OR_RETURN(auto outcome, start_git(config, args, options));
+GitAnswer<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                               const GitRunOptions& options) {
+  auto started = start_git(config, args, options);
+  if (!started) return std::unexpected(GitRefusal{std::move(started.error()), args, std::nullopt});
+  auto& outcome = *started;
   if (config.dry_run) return std::move(outcome.out);
-  if (outcome.timed_out) {
-    auto limit = options.time_limit.value_or(git_time_limit(args, config.read_settings())).count();
-    return std::unexpected(SharedGitError::command_failed(
-        git_command_text(args), fmt::format("timed out after {} s", json::display_f64(static_cast<double>(limit) / 1000)),
-        ErrorKind::TimedOut));
+  if (outcome.timed_out || !outcome.success()) {
+    const auto limit = options.time_limit.value_or(git_time_limit(args, config.read_settings())).count();
+    Error why = outcome.timed_out ? Error(ErrorKind::TimedOut, fmt::format("timed out after {} s",
+                                                                           json::display_f64(limit / 1000.0)))
+                                  : Error(ErrorKind::ToolFailed, decode_lossy(outcome.err));
+    return std::unexpected(GitRefusal{std::move(why), args, std::move(outcome)});
   }
-  if (!outcome.success())
-    return std::unexpected(SharedGitError::command_failed(git_command_text(args), decode_lossy(outcome.err)));
   auto out = options.decoded ? decode_lossy(outcome.out) : std::move(outcome.out);
   if (options.trimmed) return std::string(trim_white_space(out));
   return out;
-}
-
-Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args,
-                                         GitRunOptions options) {
-  options.check_arguments = true;
-  auto outcome = start_git(config, args, options);
-  if (!outcome) return fail(std::move(outcome.error().detail));
-  return std::move(*outcome);
 }
 
 namespace {

@@ -1,12 +1,18 @@
 #pragma once
-// The one door through which the git tools start `git`: start_git, with a
-// list of arguments in the configured repository (or the current directory).
-// Its variants are options of that one call (GitRunOptions): the argument
-// check for command lines from outside, extra environment, another time limit
-// or output cap, the current folder left unread; the readings of its run are
-// the thin names below it: run_git (the trimmed or untrimmed standard output,
-// or a SharedGitError) and run_git_outcome (the finished run whatever its
-// exit). With dry_run set nothing runs and the command line is the answer.
+// The one door through which the git tools start `git`, and its two
+// readings. start_git starts git with a list of arguments in the configured
+// repository (or the current directory) and answers the finished run; its
+// variants are options of that one call (GitRunOptions): the argument check
+// for command lines from outside, extra environment, another time limit or
+// output cap, the current folder read or left unread. Rooms use the two
+// readings built on it:
+//   run_git: a run of git, a change or any run whose output is wanted as it
+//     comes: the output, or git's refusal (GitRefusal);
+//   ask_git (repository_facts.h): a question, one of the repository facts:
+//     its value read from the output, or git's refusal.
+// A refusal is an Error with a kind and git's words; where git ran, the
+// finished run stays with it, from which a room words its own text. With
+// dry_run set nothing runs and the command line is the answer.
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -44,33 +50,42 @@ struct SharedGitConfig {
   const env::Settings& read_settings() const { return settings.get(); }
 };
 
-// A failed run of the shared runner: its kind (one of the project's own) and
-// the pieces of its text, which a room may word its own way (the tag tools
-// do). Passed on as an Error it keeps its kind and says display().
-struct SharedGitError {
-  // NotARepository; ToolFailed (git ran and failed); TimedOut (git was ended
-  // at its time limit); Unavailable (git could not be started); Io; InvalidData
-  ErrorKind kind;
-  std::string command;  // ToolFailed, TimedOut, Unavailable
-  std::string detail;   // the cause; Io, InvalidData: the text
+// Why a run of git did not succeed: an Error with a kind and git's words,
+// the arguments of the run, and the finished run where git ran. The kinds:
+//   ToolFailed: git exited with another code than 0; the words are its
+//     standard error, decoded;
+//   TimedOut: git was ended at its time limit ("timed out after N s");
+//   InvalidArgument: the argument check refused the command line before
+//     anything ran (its refusal);
+//   Io: the current directory could not be read (the system's text);
+//   Unavailable: git could not be started (the runner's text).
+// The finished run is there for the first two. A room that words git's
+// failure its own way takes the pieces (the branch and tag tools, the
+// cleanup); passed on as an Error it keeps its kind and says display().
+// An Error alone would not do: the rooms word a failed run from both of its
+// outputs and its exit, which no one text holds.
+struct GitRefusal {
+  Error error;
+  std::vector<std::string> args;
+  std::optional<process::Outcome> run;
 
-  static SharedGitError not_a_repository() { return {ErrorKind::NotARepository, {}, {}}; }
-  static SharedGitError command_failed(std::string command, std::string detail,
-                                       ErrorKind kind = ErrorKind::ToolFailed) {
-    return {kind, std::move(command), std::move(detail)};
-  }
-  static SharedGitError io(std::string text) { return {ErrorKind::Io, {}, std::move(text)}; }
-  static SharedGitError parse(std::string text) { return {ErrorKind::InvalidData, {}, std::move(text)}; }
-
-  bool timed_out() const { return kind == ErrorKind::TimedOut; }
-  // "Not a Git repository", "Git command 'C' failed: D", "IO error: T", "Parse error: T"
+  ErrorKind kind() const { return error.kind(); }
+  const std::string& text() const { return error.text(); }
+  bool timed_out() const { return error.is(ErrorKind::TimedOut); }
+  // git ran to its end and exited with another code than 0: its answer,
+  // for callers that judge git's exit code themselves.
+  bool exited() const { return run && !run->timed_out; }
+  // The command line as the texts about a run show it: "git ARGS".
+  std::string command() const;
+  // The shared tools' words: "Git command 'COMMAND' failed: WORDS", or "IO
+  // error: WORDS" for kind Io.
   std::string display() const;
   // The display text with the kind.
-  operator Error() const { return Error(kind, display()); }  // NOLINT(google-explicit-constructor)
+  operator Error() const { return Error(kind(), display()); }  // NOLINT(google-explicit-constructor)
 };
 
 template <class T>
-using GitResult = std::expected<T, SharedGitError>;
+using GitAnswer = std::expected<T, GitRefusal>;
 
 // The settings of a run of git in the current directory with what the room
 // was built with: its runner and its settings.
@@ -95,8 +110,9 @@ struct GitRunOptions {
   bool decoded = true;
   // Whether the current directory is read before git starts, so that one
   // that cannot be read is an error (kind Io): only when no folder is
-  // configured (when_used), also when one is (always), or never (inherited:
-  // the child inherits it unread).
+  // configured (when_used: a configured folder needs no current one), also
+  // when one is (always), or never (inherited: the child inherits it
+  // unread).
   enum class CurrentFolder { when_used, always, inherited };
   CurrentFolder current_folder = CurrentFolder::when_used;
   // Environment entries beside those every git child gets (git_process.h),
@@ -111,33 +127,30 @@ struct GitRunOptions {
   std::optional<std::string> input;
 };
 
+// The options most runs of the rooms take: the command line checked, the
+// output the bytes git wrote (neither decoded nor trimmed).
+inline const GitRunOptions kAsWritten{.check_arguments = true, .trimmed = false, .decoded = false};
+
 // The one function that starts git: the child as git_command describes it,
 // with the configured settings, through the configured runner. Answers the
 // finished run whatever its exit code (a git ended at its time limit says
-// timed_out), or an error: kind Io with the system's text when the current
-// directory cannot be read, Unavailable (detail: the runner's text) when git
-// could not be started, a command failure (detail: the refusal) when the
-// argument check refuses. In dry-run mode nothing starts and the outcome is an exit
-// 0 whose standard output is "[DRY RUN] git ARGS".
-GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::vector<std::string>& args,
-                                      const GitRunOptions& options = {});
+// timed_out), or an error that git did not run: kind InvalidArgument (the
+// refusal) when the argument check refuses, Io (the system's text) when the
+// current directory cannot be read, Unavailable (the runner's text) when git
+// could not be started. In dry-run mode nothing starts and the outcome is an
+// exit 0 whose standard output is "[DRY RUN] git ARGS". Rooms read its run
+// through run_git or ask_git.
+Result<process::Outcome> start_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                                   const GitRunOptions& options = {});
 
-// start_git's run as text: the decoded standard output (trimmed unless the
-// options say otherwise), or a command failure for a git that exited with
-// another code than 0 (ToolFailed, detail: its decoded standard error) or was
-// ended at its time limit (TimedOut, detail: "timed out after N s"). A dry run
-// answers its command line as it is. The current directory is read first
-// even where a folder is configured (when_used counts as always).
-GitResult<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args,
-                               GitRunOptions options = {});
-
-// start_git's run with the argument check, for callers that judge git's exit
-// themselves: the finished process (exit status, both outputs as bytes)
-// whatever its exit code. Fails with start_git's detail only: the runner's
-// text, the system's text for an unreadable current directory, or the
-// argument check's refusal.
-Result<process::Outcome> run_git_outcome(const SharedGitConfig& config, const std::vector<std::string>& args,
-                                         GitRunOptions options = {});
+// start_git's run read: its standard output (decoded and trimmed unless the
+// options say otherwise) when git exited with 0; else the refusal (see
+// GitRefusal): ToolFailed for another exit code, TimedOut ("timed out after
+// N s", the limit the run had) for a git ended at its time limit, and
+// start_git's error where git did not run. A dry run answers its command
+// line as it is.
+GitAnswer<std::string> run_git(const SharedGitConfig& config, const std::vector<std::string>& args,
+                               const GitRunOptions& options = {});
 
 // The check of a git command line the front end gives: only the subcommands
 // of a list of allowed ones run ("subcommand not allowed: NAME"), and none of

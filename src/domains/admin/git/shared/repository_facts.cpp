@@ -22,6 +22,12 @@ std::vector<std::string> as_names(std::string_view out) {
 
 LeftRightCounts as_counts(std::string_view out) { return {text::split_whitespace(out)}; }
 
+// The path as git printed it, bytes unchanged, without the line feed that ends it.
+std::filesystem::path as_top_folder(std::string_view out) {
+  if (out.ends_with('\n')) out.remove_suffix(1);
+  return std::filesystem::path(std::string(out));
+}
+
 RepositoryFolders as_folders(std::string_view out) {
   RepositoryFolders folders;
   auto lines = text::lines(out);
@@ -35,50 +41,48 @@ RepositoryFolders as_folders(std::string_view out) {
 GitFact<std::string> git_dir_fact() { return {{"rev-parse", "--git-dir"}, as_text}; }
 GitFact<std::string> top_level_fact() { return {{"rev-parse", "--show-toplevel"}, as_text}; }
 
-Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config) {
-  HALVO_ASSIGN_OR_RETURN(auto run, run_git_outcome(config, top_level_fact().args));
-  FactReading<std::filesystem::path> reading{std::move(run), std::nullopt};
-  if (reading.outcome.success()) {
-    std::string_view out = reading.outcome.out;
-    if (out.ends_with('\n')) out.remove_suffix(1);
-    reading.value = std::filesystem::path(std::string(out));
-  }
-  return reading;
+GitFact<std::filesystem::path> top_folder_fact() {
+  return {{"rev-parse", "--show-toplevel"}, as_top_folder, false, false};
 }
 
 Result<std::filesystem::path> find_git_root(const SharedGitConfig& config) {
-  HALVO_ASSIGN_OR_RETURN(auto top, ask_top_level(config));
-  if (!top.value) return fail(process::failure_reason(top.outcome));
-  return std::move(*top.value);
+  auto top = ask_git(config, top_folder_fact());
+  if (!top && !top.error().run) return fail(top.error().error);
+  if (!top) return fail(process::failure_reason(*top.error().run));
+  return std::move(*top);
 }
 
 bool repository_found(const SharedGitConfig& config) {
   SharedGitConfig asked = config;
   asked.dry_run = false;  // a question about the repository, never a change to it
   const GitRunOptions leave_aside{.env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}}};
-  auto dir = start_git(asked, {"-c", "safe.directory=*", "rev-parse", "--git-dir"}, leave_aside);
-  if (!dir) return false;
-  if (dir->success() || dir->timed_out) return true;
+  auto dir = run_git(asked, {"-c", "safe.directory=*", "rev-parse", "--git-dir"}, leave_aside);
+  if (dir || dir.error().timed_out()) return true;
+  if (!dir.error().run) return false;
   // git takes no repository here. `git config --list` runs without one and
   // fails only where git refuses what its search found (a ".git" file that
   // names no repository, a repository whose own configuration it cannot
   // read): then there is something git will not take, not nothing.
-  auto gentle = start_git(asked, {"-c", "safe.directory=*", "config", "--list"}, leave_aside);
-  return gentle && !gentle->success();
+  auto gentle = run_git(asked, {"-c", "safe.directory=*", "config", "--list"}, leave_aside);
+  return !gentle && gentle.error().run;
 }
 
 GitFact<std::string> verified_revision_fact(const std::string& revision) {
   return {{"rev-parse", "--verify", "-q", revision}, as_text};
+}
+GitFact<std::string> revision_fact(const std::string& revision) {
+  return {{"rev-parse", "--verify", revision}, as_text};
 }
 GitFact<RepositoryFolders> repository_folders_fact() {
   return {{"rev-parse", "--absolute-git-dir", "--show-toplevel"}, as_folders};
 }
 
 Result<HistoryState> history_state(const SharedGitConfig& config) {
-  HALVO_ASSIGN_OR_RETURN(auto head, ask_git_outcome(config, verified_revision_fact("HEAD")));
-  if (head.value) return HistoryState::present;
-  if (head.outcome.timed_out) return HistoryState::refused;
-  if (head.outcome.exit_code == 1) return HistoryState::unborn;
+  auto head = ask_git(config, verified_revision_fact("HEAD"));
+  if (head) return HistoryState::present;
+  if (!head.error().run) return fail(head.error().error);
+  if (head.error().timed_out()) return HistoryState::refused;
+  if (head.error().run->exit_code == 1) return HistoryState::unborn;
   if (!config.read_settings().get_non_empty("GIT_DIR") && !repository_found(config)) return HistoryState::absent;
   return HistoryState::refused;
 }
@@ -88,6 +92,10 @@ GitFact<std::string> head_commit_fact() { return {{"rev-parse", "HEAD"}, as_text
 GitFact<std::string> origin_url_fact() { return {{"config", "--get", "remote.origin.url"}, as_text}; }
 GitFact<std::string> upstream_merge_fact(const std::string& branch) {
   return {{"config", "--get", "branch." + branch + ".merge"}, as_text};
+}
+GitFact<std::string> origin_fetch_url_fact() { return {{"remote", "get-url", "origin"}, as_text}; }
+GitFact<std::string> upstream_branch_fact(const std::string& branch) {
+  return {{"rev-parse", "--abbrev-ref", branch + "@{upstream}"}, as_text};
 }
 GitFact<std::vector<std::string>> remote_names_fact() { return {{"remote"}, as_names}; }
 

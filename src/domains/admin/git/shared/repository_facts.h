@@ -1,13 +1,10 @@
 #pragma once
 // The facts about a repository that the git tools ask git for, each asked in
-// one place: the arguments git gets and how its standard output reads. What
-// a git that fails means is each caller's own rule (an error in its own
-// words, a zero, a "no"), so a fact is asked in either of the runner's ways:
-//   ask_git: through run_git; the value, or the runner's SharedGitError;
-//   ask_git_outcome: through run_git_outcome; the finished run whatever its
-//     exit, with the value when git exited with 0. It fails only with the
-//     runner's text (git could not be started, the current directory could
-//     not be read, an argument was refused).
+// one place: the arguments git gets and how its standard output reads. A
+// fact is asked through ask_git: its value, or git's refusal (GitRefusal,
+// git_runner.h) with the finished run where git ran. What a git that fails
+// means is each caller's own rule (an error in its own words, a zero, a
+// "no"), which it takes from the refusal's kind and run.
 // The value is read from the decoded output, trimmed at both ends unless the
 // fact says otherwise; in a dry run, from the command line the runner answers
 // instead. A fact asked by two commands is written here once, with its
@@ -35,27 +32,16 @@ struct GitFact {
   bool decoded = true;  // false: read from the bytes git wrote (a -z listing of names)
 };
 
+// The one way to ask git a question: the fact's value read from run_git's
+// output (the fact says how it is trimmed and decoded; the other options
+// are the run's), or the refusal.
 template <class T>
-struct FactReading {
-  process::Outcome outcome;
-  std::optional<T> value;  // set exactly when git exited with 0
-};
-
-template <class T>
-GitResult<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact) {
-  HALVO_ASSIGN_OR_RETURN(auto out, run_git(config, fact.args, {.trimmed = fact.trimmed, .decoded = fact.decoded}));
-  return fact.read(out);
-}
-
-template <class T>
-Result<FactReading<T>> ask_git_outcome(const SharedGitConfig& config, const GitFact<T>& fact) {
-  HALVO_ASSIGN_OR_RETURN(auto run, run_git_outcome(config, fact.args));
-  FactReading<T> reading{std::move(run), std::nullopt};
-  if (reading.outcome.success())
-    reading.value = fact.read(!fact.decoded ? reading.outcome.out
-                              : fact.trimmed ? decoded_trimmed(reading.outcome.out)
-                                             : decode_lossy(reading.outcome.out));
-  return reading;
+GitAnswer<T> ask_git(const SharedGitConfig& config, const GitFact<T>& fact, GitRunOptions options = {}) {
+  options.trimmed = fact.trimmed;
+  options.decoded = fact.decoded;
+  auto out = run_git(config, fact.args, options);
+  if (!out) return std::unexpected(std::move(out.error()));
+  return fact.read(*out);
 }
 
 // `git rev-parse --git-dir`: the repository's own folder as git names it
@@ -69,12 +55,12 @@ GitFact<std::string> top_level_fact();
 // GIT_DIR and GIT_WORK_TREE, GIT_CEILING_DIRECTORIES,
 // GIT_DISCOVERY_ACROSS_FILESYSTEM, the ".git" file of a linked working tree,
 // safe.directory. The value is the path as git printed it, bytes unchanged
-// (only the line feed that ends it is cut). Fails only with the runner's
-// text, as ask_git_outcome does.
-Result<FactReading<std::filesystem::path>> ask_top_level(const SharedGitConfig& config);
-// The same (from the configured folder), for callers with one rule for every
-// failure: the top folder, or the runner's text, or what git said where it
-// names none (no repository, one it refuses, a bare one; never empty).
+// (only the line feed that ends it is cut).
+GitFact<std::filesystem::path> top_folder_fact();
+// top_folder_fact asked, for callers with one rule for every failure: the
+// top folder, or start_git's text where git did not run, or what git said
+// where it names none (no repository, one it refuses, a bare one; never
+// empty: process::failure_reason).
 Result<std::filesystem::path> find_git_root(const SharedGitConfig& config);
 // Whether git finds a repository from the configured folder at all, leaving
 // aside the two things that make it refuse one it found: the system and
@@ -90,6 +76,9 @@ bool repository_found(const SharedGitConfig& config);
 // to ("HEAD", "refs/tags/v1^{commit}"). git exits with 1, saying nothing,
 // when it names none (an unborn HEAD, a missing tag).
 GitFact<std::string> verified_revision_fact(const std::string& revision);
+// `git rev-parse --verify REVISION`: the same, but git says in its own words
+// ("fatal: Needed a single revision") that the revision names nothing.
+GitFact<std::string> revision_fact(const std::string& revision);
 // `git rev-parse --absolute-git-dir --show-toplevel`: the repository's own
 // folder as an absolute path, then the top folder of the working tree. git
 // fails in a bare repository, which has no working tree.
@@ -111,7 +100,7 @@ enum class HistoryState {
 };
 // One run of `git rev-parse --verify -q HEAD` (exit 0: present, 1: unborn),
 // and for another exit, where the settings give no GIT_DIR, repository_found.
-// Fails only with the runner's text, as ask_git_outcome does.
+// Fails only where git did not run, with start_git's text.
 Result<HistoryState> history_state(const SharedGitConfig& config);
 // `git branch --show-current`: the current branch's name, empty on a
 // detached HEAD.
@@ -120,6 +109,13 @@ GitFact<std::string> current_branch_fact();
 GitFact<std::string> head_commit_fact();
 // `git config --get remote.origin.url`: the URL configured for "origin".
 GitFact<std::string> origin_url_fact();
+// `git remote get-url origin`: the URL git fetches "origin" from, its
+// url.*.insteadOf rules applied; git fails where there is no "origin".
+GitFact<std::string> origin_fetch_url_fact();
+// `git rev-parse --abbrev-ref B@{upstream}`: the short name of the
+// remote-tracking branch that branch B follows ("origin/B"); git fails
+// where B follows none.
+GitFact<std::string> upstream_branch_fact(const std::string& branch);
 // `git config --get branch.B.merge`: the branch on its remote that branch B
 // pulls from and pushes to. git exits with 1 when B has no upstream, the
 // case in which a plain `git push` of B refuses.

@@ -127,11 +127,11 @@ Result<std::string> analyze_git_repository(const Outside& outside, OptText /*sup
   HALVO_TRY(ensure_tag_repository(manager));
   json::Value answer = json::Value::object();  // keys in byte order
   const auto git = tag_git_config(manager.config);
-  if (auto url = git::ask_git(git, git::origin_url_fact())) answer["repository_url"] = *url;
+  if (auto url = git::ask_git(git, git::origin_url_fact(), kTagRead)) answer["repository_url"] = *url;
   HALVO_ASSIGN_OR_RETURN(auto tags, list_git_tags(manager.config));
   answer["total_tags"] = tags.size();
   // As git lists them: none when there is none, not "origin" as get_git_remotes answers.
-  if (auto names = git::ask_git(git, git::remote_names_fact())) answer["remotes"] = *names;
+  if (auto names = git::ask_git(git, git::remote_names_fact(), kTagRead)) answer["remotes"] = *names;
   return json::write(answer);
 }
 
@@ -145,12 +145,13 @@ std::string diagnose_git_environment_json(const git::SharedGitConfig& room) {
   // cannot be read is one of the answers below.
   const git::GitRunOptions as_it_is{.current_folder = git::GitRunOptions::CurrentFolder::inherited};
   const git::SharedGitConfig here{std::nullopt, false, room.runner, room.settings};
-  if (auto version = git::start_git(here, {"--version"}, as_it_is)) {
-    answer["git_version"] = git::decoded_trimmed(version->out);
+  // git that runs is there, whatever its exit.
+  if (auto version = git::run_git(here, {"--version"}, as_it_is); version || version.error().run) {
+    answer["git_version"] = version ? *version : git::decoded_trimmed(version.error().run->out);
     answer["git_available"] = true;
   } else {
     answer["git_available"] = false;
-    answer["git_error"] = version.error().detail;
+    answer["git_error"] = version.error().text();
   }
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
@@ -158,16 +159,18 @@ std::string diagnose_git_environment_json(const git::SharedGitConfig& room) {
     answer["current_directory_error"] = ec.message();
   else
     answer["current_directory"] = cwd.string();
-  if (auto check = git::start_git(here, git::git_dir_fact().args, as_it_is)) {
-    bool ok = check->exit_code == 0;
+  if (auto check = git::ask_git(here, git::git_dir_fact(), as_it_is); check || check.error().run) {
+    // An exit code of 0 tells a repository (also of a run ended at its limit).
+    const process::Outcome* run = check ? nullptr : &*check.error().run;
+    bool ok = !run || run->exit_code == 0;
     answer["is_git_repository"] = ok;
     if (ok)
-      answer["git_directory"] = git::decoded_trimmed(check->out);
+      answer["git_directory"] = run ? git::decoded_trimmed(run->out) : *check;
     else
-      answer["git_repo_error"] = git::decoded_trimmed(check->err);
+      answer["git_repo_error"] = git::decoded_trimmed(run->err);
   } else {
     answer["is_git_repository"] = false;
-    answer["git_repo_check_error"] = check.error().detail;
+    answer["git_repo_check_error"] = check.error().text();
   }
   // The folder name need not be UTF-8.
   return json::write(answer);

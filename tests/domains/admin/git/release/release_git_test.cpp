@@ -247,9 +247,9 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
 
   testing::ProjectDir project;  // current directory: .../src-vessa
   EXPECT_EQ(*project_folder(), fs::canonical(project.root()));
-  auto outcome = git::run_git_outcome(test::real_git(project_folder()->string()), {"rev-parse", "--git-dir"});
-  ASSERT_THAT(outcome, IsOk());
-  EXPECT_FALSE(outcome->success()) << "a failing git is an outcome, not an error";
+  auto outcome = git::run_git(test::real_git(project_folder()->string()), {"rev-parse", "--git-dir"}, git::kAsWritten);
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_TRUE(outcome.error().exited()) << "a failing git keeps its finished run";
   EXPECT_EQ(get_head_commit_hash(test::outside()), std::nullopt);
   fs::create_directories(project.backend() / "deeper");
   ScopedCwd below(project.backend() / "deeper");
@@ -258,19 +258,24 @@ TEST(ReleaseGitOperations, HashesAndProjectFolder) {
 
 TEST(ReleaseGitOperations, SharedRunnerChecksAndAnswersTheOutcome) {
   auto config = test::real_git();
-  auto refused = git::run_git_outcome(config, {"-c", "core.pager=sh", "log"});
+  auto refused = git::run_git(config, {"-c", "core.pager=sh", "log"}, git::kAsWritten);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "option not allowed: -c");
+  EXPECT_EQ(refused.error().text(), "option not allowed: -c");
+  EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidArgument);
+  EXPECT_FALSE(refused.error().run.has_value()) << "nothing ran";
   config.dry_run = true;
-  auto dry = git::run_git_outcome(config, {"tag", "--", "v1"});
+  auto dry = git::run_git(config, {"tag", "--", "v1"}, git::kAsWritten);
   ASSERT_THAT(dry, IsOk());
-  EXPECT_EQ(dry->out, "[DRY RUN] git tag -- v1");
+  EXPECT_EQ(*dry, "[DRY RUN] git tag -- v1");
   test::TempDir outside;
-  auto failed = git::run_git_outcome(test::real_git(outside.str()), {"status"});
-  ASSERT_THAT(failed, IsOk()) << "a git that fails still answers";
-  EXPECT_FALSE(failed->success());
-  EXPECT_FALSE(err_text(*failed).empty());
-  EXPECT_FALSE(git::run_git_outcome(test::real_git(outside.str() + "/missing"), {"status"}));
+  auto failed = git::run_git(test::real_git(outside.str()), {"status"}, git::kAsWritten);
+  ASSERT_FALSE(failed);
+  ASSERT_TRUE(failed.error().exited()) << "a git that fails still answers";
+  EXPECT_EQ(failed.error().kind(), ErrorKind::ToolFailed);
+  EXPECT_FALSE(err_text(*failed.error().run).empty());
+  auto missing = git::run_git(test::real_git(outside.str() + "/missing"), {"status"}, git::kAsWritten);
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(missing.error().run.has_value());
 }
 
 TEST(ReleaseGitOperations, TodayInUtc) {

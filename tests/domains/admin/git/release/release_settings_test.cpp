@@ -244,8 +244,8 @@ ReleaseStats stats_commit_by_commit(const std::optional<std::string>& since) {
   for (const auto& commit : *commits) {
     if (std::find(stats.contributors.begin(), stats.contributors.end(), commit.author) == stats.contributors.end())
       stats.contributors.push_back(commit.author);
-    auto shown = git::run_git_outcome(test::real_git(), {"show", "--stat", "--format=", commit.hash});
-    if (shown) add_change_summary(out_text(*shown), stats);
+    auto shown = git::run_git(test::real_git(), {"show", "--stat", "--format=", commit.hash}, {.trimmed = false});
+    if (shown) add_change_summary(*shown, stats);
   }
   return stats;
 }

@@ -43,27 +43,25 @@ TEST(RepositoryFacts, ReadTheTrimmedOutputOfARunThatSucceeded) {
   });
   const SharedGitConfig config = test::git_through(fake);
   EXPECT_EQ(ask_git(config, current_branch_fact()).value(), "feature/x");
-  EXPECT_EQ(ask_git_outcome(config, current_branch_fact())->value, "feature/x");
   EXPECT_EQ(ask_git(config, git_dir_fact()).value(), ".git");
   EXPECT_EQ(ask_git(config, remote_names_fact()).value(), (Names{"origin", "mirror"}));
-  auto counts = ask_git_outcome(config, ahead_behind_fact("main"));
-  ASSERT_TRUE(counts && counts->value);
-  EXPECT_EQ(counts->value->pieces, (Names{"2", "5"}));
-  EXPECT_EQ(counts->value->behind().value(), 2u);
-  EXPECT_EQ(counts->value->ahead().value(), 5u);
-  EXPECT_EQ(fake.calls()[4].args,
+  auto counts = ask_git(config, ahead_behind_fact("main"));
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->pieces, (Names{"2", "5"}));
+  EXPECT_EQ(counts->behind().value(), 2u);
+  EXPECT_EQ(counts->ahead().value(), 5u);
+  EXPECT_EQ(fake.calls()[3].args,
             (Names{"rev-list", "--left-right", "--count", "refs/remotes/origin/main...refs/heads/main"}));
 }
 
-// A git that failed has no value: through run_git its error, through
-// run_git_outcome the finished run; only a git that did not start fails the
-// outcome form.
+// A git that failed has no value: its refusal, which keeps the finished run;
+// only a git that did not start has none.
 TEST(RepositoryFacts, AFailedRunHasNoValue) {
   struct Case {
     const char* name;
     Result<process::Outcome> run;
     std::string error;          // ask_git's error text
-    std::string outcome_error;  // ask_git_outcome's error text, "" when it answers a run
+    std::string outcome_error;  // the refusal's own text where git did not run, "" when it keeps a run
     ErrorKind kind;             // ask_git's error kind
   };
   process::Outcome stopped = process::exited(0, "main\n");
@@ -84,16 +82,14 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
     auto asked = ask_git(config, current_branch_fact());
     ASSERT_FALSE(asked.has_value());
     EXPECT_TRUE(asked.error().display().starts_with(c.error)) << asked.error().display();
-    EXPECT_EQ(asked.error().kind, c.kind);
-    auto reading = ask_git_outcome(config, current_branch_fact());
+    EXPECT_EQ(asked.error().kind(), c.kind);
     if (!c.outcome_error.empty()) {
-      ASSERT_FALSE(reading.has_value());
-      EXPECT_EQ(reading.error(), c.outcome_error);
+      ASSERT_FALSE(asked.error().run.has_value());
+      EXPECT_EQ(asked.error().text(), c.outcome_error);
       continue;
     }
-    ASSERT_THAT(reading, IsOk());
-    EXPECT_FALSE(reading->value.has_value());
-    EXPECT_EQ(reading->outcome.err, c.run->err);
+    ASSERT_TRUE(asked.error().run.has_value());
+    EXPECT_EQ(asked.error().run->err, c.run->err);
   }
 }
 
@@ -114,11 +110,11 @@ TEST(RepositoryFacts, RevisionsFoldersAndTheStatusListing) {
   fs::create_directories(repo.work() / "sub");
   const SharedGitConfig in_sub = test::real_git((repo.work() / "sub").string());
 
-  auto unborn = ask_git_outcome(in_sub, verified_revision_fact("HEAD"));
-  ASSERT_THAT(unborn, IsOk());
-  EXPECT_FALSE(unborn->value.has_value());
-  EXPECT_EQ(unborn->outcome.exit_code, 1);
-  EXPECT_EQ(unborn->outcome.err, "");
+  auto unborn = ask_git(in_sub, verified_revision_fact("HEAD"));
+  ASSERT_FALSE(unborn.has_value());
+  ASSERT_TRUE(unborn.error().exited());
+  EXPECT_EQ(unborn.error().run->exit_code, 1);
+  EXPECT_EQ(unborn.error().run->err, "");
 
   repo.commit("first", 10);
   repo.tag("v1", 20);
@@ -130,9 +126,9 @@ TEST(RepositoryFacts, RevisionsFoldersAndTheStatusListing) {
   const std::vector<Case> cases = {{"HEAD", head}, {"refs/tags/v1^{commit}", head}, {"refs/tags/v2", std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.revision);
-    auto asked = ask_git_outcome(in_sub, verified_revision_fact(c.revision));
-    ASSERT_THAT(asked, IsOk());
-    EXPECT_EQ(asked->value, c.value);
+    auto asked = ask_git(in_sub, verified_revision_fact(c.revision));
+    ASSERT_TRUE(asked || asked.error().exited());
+    EXPECT_EQ(asked ? std::optional<std::string>(*asked) : std::nullopt, c.value);
   }
 
   auto folders = ask_git(in_sub, repository_folders_fact());
@@ -146,9 +142,38 @@ TEST(RepositoryFacts, RevisionsFoldersAndTheStatusListing) {
   ASSERT_TRUE(lines) << lines.error().display();
   EXPECT_EQ(lines->changes, (Names{" M file.txt"}));
   EXPECT_EQ(lines->untracked, (Names{"sub/"}));
-  auto reading = ask_git_outcome(in_sub, status_lines_fact());
-  ASSERT_TRUE(reading && reading->value);
-  EXPECT_EQ(reading->value->changes, (Names{" M file.txt"}));
+}
+
+// The facts one command each asks, read as that command takes them: local
+// main's commit, where git says in its own words (unlike with -q) that there
+// is none; a branch's upstream by its short name, a refusal for one without;
+// origin's URL as git fetches from it, its insteadOf rules applied, beside
+// the URL as configured.
+TEST(RepositoryFacts, LocalMainUpstreamAndOriginsFetchUrl) {
+  GitSandbox repo;
+  const SharedGitConfig here = test::real_git(repo.work().string());
+  auto no_main = ask_git(here, revision_fact("refs/heads/main"));
+  ASSERT_FALSE(no_main.has_value());
+  ASSERT_TRUE(no_main.error().exited());
+  EXPECT_EQ(no_main.error().kind(), ErrorKind::ToolFailed);
+  EXPECT_FALSE(no_main.error().text().empty()) << "git's own words";
+  repo.commit("first", 10);
+  EXPECT_EQ(ask_git(here, revision_fact("refs/heads/main")).value(), repo.git_ok({"rev-parse", "HEAD"}).substr(0, 40));
+
+  auto untracked = ask_git(here, upstream_branch_fact("main"));
+  ASSERT_FALSE(untracked.has_value());
+  EXPECT_TRUE(untracked.error().exited());
+  repo.git_ok({"push", "-q", "-u", "origin", "main"});
+  EXPECT_EQ(ask_git(here, upstream_branch_fact("main")).value(), "origin/main");
+
+  repo.git_ok({"config", "url." + repo.origin().parent_path().string() + "/.insteadOf", "mirror:"});
+  repo.git_ok({"remote", "set-url", "origin", "mirror:origin.git"});
+  EXPECT_EQ(ask_git(here, origin_fetch_url_fact()).value(), repo.origin().string());
+  EXPECT_EQ(ask_git(here, origin_url_fact()).value(), "mirror:origin.git");
+  repo.git_ok({"remote", "remove", "origin"});
+  auto no_origin = ask_git(here, origin_fetch_url_fact());
+  ASSERT_FALSE(no_origin.has_value());
+  EXPECT_TRUE(no_origin.error().exited());
 }
 
 // The admin screens' status and the release's are one status built once:

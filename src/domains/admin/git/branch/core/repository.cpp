@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // What git said about a run that failed, trimmed; unlike failure_reason, empty
 // where git said nothing (the answers then carry no exit code), and never a
-// time limit's text, which run() and open_repository() give first.
+// time limit's text, which refused() and open_repository() give first.
 std::string git_said(const process::Outcome& o) { return std::string(text::trim(process::tool_said(o))); }
 
 std::string time_limit_text(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
@@ -38,32 +38,37 @@ std::string time_limit_text(const git::SharedGitConfig& repo, const std::vector<
                  : fmt::format("Zeitlimit von {} s für {} überschritten", seconds, git::git_command_text(args));
 }
 
-// The shared runner's finished run (git::run_git_outcome) in the room's own
-// words: whatever git's exit code; an error only when git could not run or was
-// ended at its time limit.
-BranchResult<process::Outcome> run(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
-  auto o = git::run_git_outcome(repo, args);
-  if (!o) return std::unexpected(branch_error::git(std::move(o.error()), ErrorKind::Unavailable));
-  if (o->timed_out) return std::unexpected(branch_error::git(time_limit_text(repo, args), ErrorKind::TimedOut));
-  return std::move(*o);
+// git's refusal in the room's words: git's own text for a git that exited,
+// the time limit's text for one ended at it, the runner's text where git
+// could not run.
+Error refused(const git::SharedGitConfig& repo, const git::GitRefusal& refusal) {
+  if (!refusal.run) return branch_error::git(refusal.text(), ErrorKind::Unavailable);
+  if (refusal.run->timed_out) return branch_error::git(time_limit_text(repo, refusal.args), ErrorKind::TimedOut);
+  return branch_error::git(git_said(*refusal.run));
 }
 
-// A run that must succeed: its standard output as git wrote it, or git's text.
-BranchResult<std::string> run_ok(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
-  HALVO_ASSIGN_OR_RETURN(auto o, run(repo, args));
-  if (!o.success()) return std::unexpected(branch_error::git(git_said(o)));
-  return std::move(o.out);
+// An answer of git in the room's words.
+template <class T>
+BranchResult<T> worded(const git::SharedGitConfig& repo, git::GitAnswer<T> answer) {
+  if (!answer) return std::unexpected(refused(repo, answer.error()));
+  return std::move(*answer);
 }
+
+// A run that did not end in an exit of its own (git could not run, or was
+// ended at its time limit) in the room's words; a git that exited answers.
+#define EXITED_OR_RETURN(answer)                                                              \
+  do {                                                                                        \
+    if (!(answer) && !(answer).error().exited()) return std::unexpected(refused(repo, (answer).error())); \
+  } while (0)
 
 // Whether git finds a repository here at all; git's refusal is the answer otherwise.
 BranchResult<void> open_repository(const git::SharedGitConfig& repo) {
-  auto found = git::ask_git_outcome(repo, git::git_dir_fact());
-  if (!found) return std::unexpected(branch_error::io(std::move(found.error()), ErrorKind::Unavailable));
-  if (found->outcome.timed_out)
+  auto found = git::ask_git(repo, git::git_dir_fact());
+  if (found) return {};
+  if (!found.error().run) return std::unexpected(branch_error::io(found.error().text(), ErrorKind::Unavailable));
+  if (found.error().timed_out())
     return std::unexpected(branch_error::io(time_limit_text(repo, git::git_dir_fact().args), ErrorKind::TimedOut));
-  if (!found->value)
-    return std::unexpected(branch_error::io(git_said(found->outcome), ErrorKind::NotARepository));
-  return {};
+  return std::unexpected(branch_error::io(git_said(*found.error().run), ErrorKind::NotARepository));
 }
 
 #define OPEN_OR_RETURN()                                                                  \
@@ -73,21 +78,18 @@ BranchResult<void> open_repository(const git::SharedGitConfig& repo) {
 
 // Whether a revision names an object: `rev-parse --verify -q` exits 1 when not.
 BranchResult<std::optional<std::string>> resolve(const git::SharedGitConfig& repo, const std::string& revision) {
-  const auto fact = git::verified_revision_fact(revision);
-  auto o = git::ask_git_outcome(repo, fact);
-  if (!o) {
-    const ErrorKind kind = o.error().kind();
-    return std::unexpected(branch_error::git(std::move(o.error()), kind));
-  }
-  if (o->outcome.timed_out) return std::unexpected(branch_error::git(time_limit_text(repo, fact.args), ErrorKind::TimedOut));
-  return std::move(o->value);
+  auto o = git::ask_git(repo, git::verified_revision_fact(revision));
+  EXITED_OR_RETURN(o);
+  if (!o) return std::nullopt;
+  return std::move(*o);
 }
 
 // True when `ancestor` is reachable from `descendant`; false also when either
 // does not name a commit (an unborn HEAD).
 BranchResult<bool> reaches(const git::SharedGitConfig& repo, const std::string& descendant, const std::string& ancestor) {
-  HALVO_ASSIGN_OR_RETURN(auto o, run(repo, {"merge-base", "--is-ancestor", ancestor, descendant}));
-  return o.success();
+  auto o = git::run_git(repo, {"merge-base", "--is-ancestor", ancestor, descendant}, git::kAsWritten);
+  EXITED_OR_RETURN(o);
+  return o.has_value();
 }
 
 // Names the front end gives have passed git's reference rules; the layer still
@@ -157,7 +159,7 @@ struct Worktree {
 };
 
 BranchResult<std::vector<Worktree>> list_worktrees(const git::SharedGitConfig& repo) {
-  HALVO_ASSIGN_OR_RETURN(auto out, run_ok(repo, {"worktree", "list", "--porcelain", "-z"}));
+  HALVO_ASSIGN_OR_RETURN(auto out, worded(repo, git::run_git(repo, {"worktree", "list", "--porcelain", "-z"}, git::kAsWritten)));
   std::vector<Worktree> trees;
   std::string_view rest = out;
   bool bare = false;
@@ -188,9 +190,9 @@ bool same_folder(const std::string& a, const std::string& b) {
 // local branch NAME; none when no other has it.
 BranchResult<std::optional<std::string>> worktree_holding(const git::SharedGitConfig& repo, const std::string& name) {
   HALVO_ASSIGN_OR_RETURN(auto trees, list_worktrees(repo));
-  auto top = git::ask_git_outcome(repo, git::top_level_fact());
-  if (!top) return std::unexpected(branch_error::git(std::move(top.error()), ErrorKind::Unavailable));
-  const std::string own = top->value.value_or("");
+  auto top = git::ask_git(repo, git::top_level_fact());
+  if (!top && !top.error().run) return std::unexpected(refused(repo, top.error()));
+  const std::string own = top.value_or("");
   const std::string ref = "refs/heads/" + name;
   for (const auto& tree : trees)
     if (tree.branch == ref && !(own.size() && same_folder(tree.folder, own))) return tree.folder;
@@ -210,16 +212,16 @@ BranchResult<void> checkout_in(const git::SharedGitConfig& repo, const std::stri
   if (auto ok = plain_name(name); !ok) return ok;
   HALVO_ASSIGN_OR_RETURN(auto held, worktree_holding(repo, name));
   if (held) return std::unexpected(checked_out_elsewhere(name, *held));
-  HALVO_TRY(run_ok(repo, {"switch", "--no-guess", "--quiet", name}));
+  HALVO_TRY(worded(repo, git::run_git(repo, {"switch", "--no-guess", "--quiet", name}, git::kAsWritten)));
   return {};
 }
 
 // The paths git left in conflict, in its order.
 std::vector<std::string> conflict_paths(const git::SharedGitConfig& repo) {
   std::vector<std::string> paths;
-  auto out = run(repo, {"diff", "--name-only", "--diff-filter=U", "-z"});
-  if (!out || !out->success()) return paths;
-  for (auto p : git::nul_listing(out->out)) paths.push_back(git::shown_path(p));
+  auto out = git::run_git(repo, {"diff", "--name-only", "--diff-filter=U", "-z"}, git::kAsWritten);
+  if (!out) return paths;
+  for (auto p : git::nul_listing(*out)) paths.push_back(git::shown_path(p));
   return paths;
 }
 
@@ -230,13 +232,14 @@ BranchResult<MergeOutcome> merge_revision(const git::SharedGitConfig& repo, cons
   HALVO_ASSIGN_OR_RETURN(auto before, resolve(repo, "HEAD"));
   HALVO_ASSIGN_OR_RETURN(auto theirs, resolve(repo, revision + "^{commit}"));
   if (!theirs) return std::unexpected(branch_error::git("Keine Revision " + text::quoted_start(revision), ErrorKind::NotFound));
-  HALVO_ASSIGN_OR_RETURN(auto merged, run(repo, {"merge", "--no-edit", "--quiet", revision}));
-  if (!merged.success()) {
+  auto merged = git::run_git(repo, {"merge", "--no-edit", "--quiet", revision}, git::kAsWritten);
+  EXITED_OR_RETURN(merged);
+  if (!merged) {
     HALVO_ASSIGN_OR_RETURN(auto merging, resolve(repo, "MERGE_HEAD"));
-    if (!merging) return std::unexpected(branch_error::git(git_said(merged)));
+    if (!merging) return std::unexpected(refused(repo, merged.error()));
     auto paths = conflict_paths(repo);
-    auto said = git_said(merged);
-    (void)run(repo, {"merge", "--abort"});
+    auto said = git_said(*merged.error().run);
+    (void)git::run_git(repo, {"merge", "--abort"}, git::kAsWritten);
     if (!paths.empty()) return std::unexpected(branch_error::merge_conflict(text::join(paths, ", ")));
     return std::unexpected(branch_error::git(std::move(said)));
   }
@@ -253,8 +256,8 @@ BranchResult<MergeOutcome> merge_revision(const git::SharedGitConfig& repo, cons
 // git says nothing even so, how it ended.
 std::string stash_refusal(const git::SharedGitConfig& repo, const process::Outcome& pushed) {
   if (auto said = git_said(pushed); !said.empty()) return said;
-  if (auto refresh = run(repo, {"add", "--refresh", "--", ":/"}); refresh && !refresh->success())
-    if (auto said = git_said(*refresh); !said.empty()) return said;
+  if (auto refresh = git::run_git(repo, {"add", "--refresh", "--", ":/"}, git::kAsWritten); !refresh && refresh.error().exited())
+    if (auto said = git_said(*refresh.error().run); !said.empty()) return said;
   return "git stash push: " + pushed.describe();
 }
 
@@ -263,15 +266,16 @@ std::string stash_refusal(const git::SharedGitConfig& repo, const process::Outco
 BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) {
   // HEAD's branch; with --quiet git exits with 1 on a detached HEAD and with
   // 128 where it finds no repository it may work in.
-  HALVO_ASSIGN_OR_RETURN(auto head, run(repo, {"symbolic-ref", "--quiet", "HEAD"}));
-  if (!head.success()) {
-    if (head.exit_code != 1)
-      return std::unexpected(branch_error::io(git_said(head), ErrorKind::NotARepository));
-    auto said = run_ok(repo, {"symbolic-ref", "HEAD"});  // git's own words for it
+  auto head = git::run_git(repo, {"symbolic-ref", "--quiet", "HEAD"}, git::kAsWritten);
+  EXITED_OR_RETURN(head);
+  if (!head) {
+    if (head.error().run->exit_code != 1)
+      return std::unexpected(branch_error::io(git_said(*head.error().run), ErrorKind::NotARepository));
+    auto said = worded(repo, git::run_git(repo, {"symbolic-ref", "HEAD"}, git::kAsWritten));  // git's own words for it
     return std::unexpected(said ? branch_error::git(std::string(git::trim_white_space(*said)))
                                 : said.error());
   }
-  std::string current = std::move(head.out);
+  std::string current = std::move(*head);
   while (!current.empty() && (current.back() == '\n' || current.back() == '\r')) current.pop_back();
   if (current.starts_with("refs/heads/")) current.erase(0, 11);
   if (!text::is_valid_utf8(current)) return std::unexpected(branch_error::not_a_repository());
@@ -279,7 +283,7 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
   status.current_branch = current;
 
   const std::string tracking = "refs/remotes/origin/" + current;
-  HALVO_ASSIGN_OR_RETURN(auto refs, run_ok(repo, {"for-each-ref", "--format=%(refname)", "refs/heads/", tracking}));
+  HALVO_ASSIGN_OR_RETURN(auto refs, worded(repo, git::run_git(repo, {"for-each-ref", "--format=%(refname)", "refs/heads/", tracking}, git::kAsWritten)));
   bool has_local = false, has_tracking = false;
   for (auto line : text::lines(refs)) {
     if (line == tracking) has_tracking = true;
@@ -292,18 +296,18 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
   // An unborn branch (no commit yet) has nothing to compare.
   AheadBehind counts;
   if (has_local && has_tracking) {
-    auto read = git::ask_git_outcome(repo, git::ahead_behind_fact(current));
-    if (!read) return std::unexpected(branch_error::git(std::move(read.error()), ErrorKind::Unavailable));
-    if (!read->value || read->value->pieces.size() < 2)
-      return std::unexpected(branch_error::git(git_said(read->outcome)));
-    auto behind = read->value->behind();
-    auto ahead = read->value->ahead();
+    auto read = git::ask_git(repo, git::ahead_behind_fact(current));
+    if (!read && !read.error().run) return std::unexpected(refused(repo, read.error()));
+    if (!read || read->pieces.size() < 2)
+      return std::unexpected(branch_error::git(read ? text::join(read->pieces, " ") : git_said(*read.error().run)));
+    auto behind = read->behind();
+    auto ahead = read->ahead();
     if (!behind || !ahead) return std::unexpected(branch_error::git(!behind ? behind.error() : ahead.error()));
     counts = {static_cast<std::uint32_t>(*ahead), static_cast<std::uint32_t>(*behind)};
   }
   status.ahead_behind = counts;
 
-  HALVO_ASSIGN_OR_RETURN(auto listing, run_ok(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all", "--renames"}));
+  HALVO_ASSIGN_OR_RETURN(auto listing, worded(repo, git::run_git(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all", "--renames"}, git::kAsWritten)));
   status.uncommitted_files = read_status_entries(listing);
   status.has_uncommitted_changes = !status.uncommitted_files.empty();
   return status;
@@ -312,7 +316,7 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
 BranchResult<void> create_branch_at_head(const git::SharedGitConfig& repo, const std::string& name) {
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
-  HALVO_TRY(run_ok(repo, {"branch", "--no-track", name, "HEAD"}));
+  HALVO_TRY(worded(repo, git::run_git(repo, {"branch", "--no-track", name, "HEAD"}, git::kAsWritten)));
   return {};
 }
 
@@ -337,7 +341,7 @@ BranchResult<bool> branch_is_merged(const git::SharedGitConfig& repo, const std:
   if (!tip) return true;
   HALVO_ASSIGN_OR_RETURN(auto from_head, reaches(repo, "HEAD", ref));
   if (from_head) return true;
-  HALVO_ASSIGN_OR_RETURN(auto upstream, run_ok(repo, {"for-each-ref", "--format=%(upstream)", ref}));
+  HALVO_ASSIGN_OR_RETURN(auto upstream, worded(repo, git::run_git(repo, {"for-each-ref", "--format=%(upstream)", ref}, git::kAsWritten)));
   const std::string up(git::trim_white_space(upstream));
   if (up.empty()) return false;
   return reaches(repo, up, ref);
@@ -347,7 +351,7 @@ BranchResult<void> delete_local_branch(const git::SharedGitConfig& repo, const s
   OPEN_OR_RETURN();
   if (auto ok = plain_name(name); !ok) return ok;
   // Whether the branch may go has been decided by the caller.
-  HALVO_TRY(run_ok(repo, {"branch", "-D", name}));
+  HALVO_TRY(worded(repo, git::run_git(repo, {"branch", "-D", name}, git::kAsWritten)));
   return {};
 }
 
@@ -356,7 +360,7 @@ BranchResult<void> delete_remote_branch(const git::SharedGitConfig& repo, const 
   // A deletion of a branch origin does not have "succeeds" without doing
   // anything: look first.
   const std::string ref = "refs/heads/" + name;
-  HALVO_ASSIGN_OR_RETURN(auto heads, run_ok(repo, {"ls-remote", "--heads", "origin", ref}));
+  HALVO_ASSIGN_OR_RETURN(auto heads, worded(repo, git::run_git(repo, {"ls-remote", "--heads", "origin", ref}, git::kAsWritten)));
   bool present = false;
   for (auto line : text::lines(heads)) {
     auto tab = line.find('\t');
@@ -364,18 +368,19 @@ BranchResult<void> delete_remote_branch(const git::SharedGitConfig& repo, const 
   }
   if (!present)
     return std::unexpected(branch_error::git("origin hat keinen Branch " + text::quoted_start(name), ErrorKind::NotFound));
-  HALVO_TRY(run_ok(repo, {"push", "origin", ":" + ref}));
+  HALVO_TRY(worded(repo, git::run_git(repo, {"push", "origin", ":" + ref}, git::kAsWritten)));
   return {};
 }
 
 BranchResult<void> stash_changes(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
   HALVO_ASSIGN_OR_RETURN(auto before, resolve(repo, "refs/stash"));
-  HALVO_ASSIGN_OR_RETURN(auto pushed, run(repo, {"stash", "push"}));
-  if (!pushed.success()) return std::unexpected(branch_error::git(stash_refusal(repo, pushed)));
+  auto pushed = git::run_git(repo, {"stash", "push"}, git::kAsWritten);
+  EXITED_OR_RETURN(pushed);
+  if (!pushed) return std::unexpected(branch_error::git(stash_refusal(repo, *pushed.error().run)));
   HALVO_ASSIGN_OR_RETURN(auto after, resolve(repo, "refs/stash"));
   // Nothing to stash (only untracked files): git says so and makes no entry.
-  if (after == before) return std::unexpected(branch_error::git(git_said(pushed)));
+  if (after == before) return std::unexpected(branch_error::git(std::string(text::trim(process::tool_text(*pushed)))));
   return {};
 }
 
@@ -386,14 +391,14 @@ BranchResult<void> create_tracking_branch(const git::SharedGitConfig& repo, cons
   const std::string remote = "refs/remotes/origin/" + name;
   HALVO_ASSIGN_OR_RETURN(auto known, resolve(repo, remote + "^{commit}"));
   if (!known) return std::unexpected(branch_error::git("fatal: invalid reference: " + name, ErrorKind::NotFound));
-  if (auto done = run_ok(repo, {"branch", "--no-track", name, remote}); !done)
+  if (auto done = worded(repo, git::run_git(repo, {"branch", "--no-track", name, remote}, git::kAsWritten)); !done)
     return std::unexpected(done.error());
   return checkout_in(repo, name);
 }
 
 BranchResult<MergeOutcome> update_main_from_origin(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
-  HALVO_TRY(run_ok(repo, {"fetch", "--quiet", "origin", "main"}));
+  HALVO_TRY(worded(repo, git::run_git(repo, {"fetch", "--quiet", "origin", "main"}, git::kAsWritten)));
   return merge_revision(repo, "FETCH_HEAD");
 }
 
@@ -410,7 +415,7 @@ BranchResult<MergeOutcome> merge_into_current(const git::SharedGitConfig& repo, 
   // so that git words the merge as one of the branch ("Merge branch 'NAME'",
   // its summary and destination as configured), which a full name given to
   // `git merge` would not be.
-  HALVO_TRY(run_ok(repo, {"fetch", "--quiet", "--no-tags", "--no-recurse-submodules", ".", ref}));
+  HALVO_TRY(worded(repo, git::run_git(repo, {"fetch", "--quiet", "--no-tags", "--no-recurse-submodules", ".", ref}, git::kAsWritten)));
   return merge_revision(repo, "FETCH_HEAD");
 }
 
@@ -418,7 +423,7 @@ BranchResult<void> stage_all_changes(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
   // The whole working tree, wherever in it the process is; paths outside a
   // sparse checkout stay as they are.
-  HALVO_TRY(run_ok(repo, {"add", "--all"}));
+  HALVO_TRY(worded(repo, git::run_git(repo, {"add", "--all"}, git::kAsWritten)));
   return {};
 }
 
@@ -426,18 +431,18 @@ BranchResult<void> stage_all_changes(const git::SharedGitConfig& repo) {
 // commit has always recorded one, and git's hooks and signing still apply.
 BranchResult<void> commit_index(const git::SharedGitConfig& repo, const std::string& message) {
   OPEN_OR_RETURN();
-  if (auto done = run_ok(repo, {"commit", "--quiet", "--allow-empty", "--cleanup=verbatim", "-m", message}); !done)
+  if (auto done = worded(repo, git::run_git(repo, {"commit", "--quiet", "--allow-empty", "--cleanup=verbatim", "-m", message}, git::kAsWritten)); !done)
     return std::unexpected(done.error());
   return {};
 }
 
 BranchResult<std::string> list_unmerged_main_commits(const git::SharedGitConfig& repo) {
   OPEN_OR_RETURN();
-  if (auto local = run_ok(repo, {"rev-parse", "--verify", "refs/heads/main"}); !local)
+  if (auto local = worded(repo, git::ask_git(repo, git::revision_fact("refs/heads/main"))); !local)
     return std::unexpected(local.error());
   HALVO_ASSIGN_OR_RETURN(auto remote, resolve(repo, "refs/remotes/origin/main"));
   if (!remote) return std::string();
-  HALVO_ASSIGN_OR_RETURN(auto out, run_ok(repo, {"log", "--format=%H%x00%s%x00", "refs/heads/main", "--not", "refs/remotes/origin/main", "--"}));
+  HALVO_ASSIGN_OR_RETURN(auto out, worded(repo, git::run_git(repo, {"log", "--format=%H%x00%s%x00", "refs/heads/main", "--not", "refs/remotes/origin/main", "--"}, git::kAsWritten)));
   auto fields = git::nul_records(out, 2);
   std::vector<std::string> lines;
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {

@@ -52,8 +52,7 @@ bool is_read_only(const fs::path& file) {
 }
 
 bool git_config_set(const char* key, const git::SharedGitConfig& git) {
-  auto value = git::run_git_outcome(git, {"config", key});
-  return value && value->success();
+  return git::run_git(git, {"config", key}, git::kAsWritten).has_value();
 }
 
 }  // namespace
@@ -67,9 +66,9 @@ CleanupConfig get_cleanup_config(GitCleanupState& state) {
 
 Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git,
                                                        const env::Settings& settings) {
-  auto remote = git::run_git_outcome(git, {"ls-remote", "origin"});
-  if (!remote) return fail("Fehler beim Abfragen des Remotes: " + remote.error());
-  if (!remote->success()) return fail("Remote konnte nicht abgefragt werden");
+  auto remote = git::run_git(git, {"ls-remote", "origin"}, git::kAsWritten);
+  if (!remote && !remote.error().run) return fail("Fehler beim Abfragen des Remotes: " + remote.error().text());
+  if (!remote) return fail("Remote konnte nicht abgefragt werden");
 
   auto patterns = state.with([](CleanupSlots& s) -> std::optional<std::vector<std::string>> {
     if (!s.config) return std::nullopt;

@@ -11,10 +11,10 @@ namespace {
 
 // The entries of a `git ls-files -z` listing as git wrote them, blank ones
 // left out; none when git failed.
-std::vector<std::string_view> listed_entries(const Result<process::Outcome>& listed) {
+std::vector<std::string_view> listed_entries(const git::GitAnswer<std::string>& listed) {
   std::vector<std::string_view> entries;
-  if (!listed || !listed->success()) return entries;
-  for (auto entry : git::nul_listing(listed->out))
+  if (!listed) return entries;
+  for (auto entry : git::nul_listing(*listed))
     if (!text::is_blank(entry)) entries.push_back(entry);
   return entries;
 }
@@ -74,7 +74,7 @@ bool plain_pathspec_matches(std::string_view pattern, std::string_view path) {
 }
 
 std::vector<std::string> tracked_paths_of(const std::string& pattern, const git::SharedGitConfig& git) {
-  const auto listed = git::run_git_outcome(git, {"ls-files", "-z", "--", pattern});
+  const auto listed = git::run_git(git, {"ls-files", "-z", "--", pattern}, git::kAsWritten);
   std::vector<std::string> paths;
   for (auto entry : listed_entries(listed)) paths.push_back(git::shown_path(entry));
   return paths;
@@ -84,13 +84,13 @@ std::vector<std::vector<std::string>> tracked_paths_by_pattern(const std::vector
                                                                const git::SharedGitConfig& git,
                                                                const env::Settings& settings) {
   std::vector<std::vector<std::string>> found(patterns.size());
-  std::optional<Result<process::Outcome>> listed;
+  std::optional<git::GitAnswer<std::string>> listed;
   if (!patterns.empty() && !pathspec_settings_present(settings)) {
     std::vector<std::string> args{"ls-files", "-z", "--"};
     args.insert(args.end(), patterns.begin(), patterns.end());
-    listed = git::run_git_outcome(git, args);
+    listed = git::run_git(git, args, git::kAsWritten);
   }
-  const bool joint = listed && *listed && (*listed)->success();
+  const bool joint = listed && *listed;
   const auto entries = joint ? listed_entries(*listed) : std::vector<std::string_view>{};
   std::vector<std::optional<std::string>> decoded(entries.size());
   for (std::size_t i = 0; i < patterns.size(); ++i) {

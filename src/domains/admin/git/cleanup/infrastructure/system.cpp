@@ -24,14 +24,20 @@ Result<process::Outcome> probe_program(process::Runner& runner, std::string prog
   return runner.run(c);
 }
 
-// git starts as every git child does (start_git); other programs as they are.
-Result<process::Outcome> probe(const Outside& outside, std::string program, std::vector<std::string> args) {
-  if (program != "git") return probe_program(outside.runner(), std::move(program), std::move(args));
-  auto outcome = git::start_git(git::git_config(outside), args,
-                                {.current_folder = git::GitRunOptions::CurrentFolder::inherited,
-                                 .time_limit = kProbeTimeLimit, .output_limit = 1 << 20});
-  if (!outcome) return fail(std::move(outcome.error().detail));
-  return std::move(*outcome);
+// What a program that ran with success wrote on its standard output: git
+// runs as every git child does (git::run_git); other programs as they are.
+std::optional<std::string> probe(const Outside& outside, std::string program, std::vector<std::string> args) {
+  if (program == "git") {
+    auto out = git::run_git(git::git_config(outside), args,
+                            {.trimmed = false, .decoded = false,
+                             .current_folder = git::GitRunOptions::CurrentFolder::inherited,
+                             .time_limit = kProbeTimeLimit, .output_limit = 1 << 20});
+    if (!out) return std::nullopt;
+    return std::move(*out);
+  }
+  auto run = probe_program(outside.runner(), std::move(program), std::move(args));
+  if (!run || !run->success()) return std::nullopt;
+  return std::move(run->out);
 }
 
 }  // namespace
@@ -80,9 +86,9 @@ std::string os_version(process::Runner& runner) {
 }
 
 std::optional<std::string> tool_version(const Outside& outside, const std::string& program) {
-  auto run = probe(outside, program, {"--version"});
-  if (!run || !run->success() || !text::is_valid_utf8(run->out)) return std::nullopt;
-  return std::string(text::trim(run->out));
+  auto out = probe(outside, program, {"--version"});
+  if (!out || !text::is_valid_utf8(*out)) return std::nullopt;
+  return std::string(text::trim(*out));
 }
 
 Result<SystemInfo> get_system_info(const Outside& outside) {

@@ -27,13 +27,16 @@ std::string failure_text(const process::Outcome& o, bool trim_err = true) {
   return o.describe();
 }
 
-std::string trimmed_out(const process::Outcome& o) { return std::string(text::trim(text::from_utf8_lossy(o.out))); }
+// git's refusal in the cleanup's words: what git said about its failure
+// where it ran, else why it did not run.
+std::string refusal_text(const git::GitRefusal& refusal, bool trim_err = true) {
+  return refusal.run ? failure_text(*refusal.run, trim_err) : refusal.text();
+}
 
 // One removal run: its error text, or none when git did it.
 std::optional<std::string> removal_error(const git::SharedGitConfig& git, const std::vector<std::string>& args) {
-  auto outcome = git::run_git_outcome(git, args);
-  if (!outcome) return outcome.error();
-  if (!outcome->success()) return failure_text(*outcome);
+  auto removed = git::run_git(git, args, git::kAsWritten);
+  if (!removed) return refusal_text(removed.error());
   return std::nullopt;
 }
 
@@ -46,10 +49,10 @@ std::vector<std::string> names_without_their_bytes(const std::vector<std::string
     if (path.find(kReplacement) != std::string::npos) replaced.insert(path);
   std::vector<std::string> found;
   if (replaced.empty()) return found;
-  auto listed = git::run_git_outcome(git, {"ls-files", "-z"});
-  if (!listed || !listed->success()) return found;
+  auto listed = git::run_git(git, {"ls-files", "-z"}, git::kAsWritten);
+  if (!listed) return found;
   std::set<std::string> matched;
-  for (auto entry : git::nul_listing(listed->out)) {
+  for (auto entry : git::nul_listing(*listed)) {
     if (text::is_valid_utf8(entry)) continue;
     auto shown = text::from_utf8_lossy(entry);
     if (replaced.count(shown)) matched.insert(std::move(shown));
@@ -66,10 +69,11 @@ Result<std::vector<std::string>> still_tracked(const std::vector<std::string>& a
   for (auto batch : git::argument_batches(asked)) {
     std::vector<std::string> args{"--literal-pathspecs", "ls-files", "-z", "--"};
     args.insert(args.end(), batch.begin(), batch.end());
-    HALVO_ASSIGN_OR_RETURN(auto listed, git::run_git_outcome(git, args));
-    if (!listed.success()) return fail(failure_text(listed));
+    auto listed = git::run_git(git, args, git::kAsWritten);
+    if (!listed && !listed.error().run) return fail(listed.error().error);
+    if (!listed) return fail(failure_text(*listed.error().run));
     const std::set<std::string_view> wanted(batch.begin(), batch.end());
-    for (auto entry : git::nul_listing(listed.out))
+    for (auto entry : git::nul_listing(*listed))
       if (wanted.count(entry)) held.emplace(entry);
   }
   std::vector<std::string> kept;
@@ -91,8 +95,7 @@ std::string listed_names(const std::vector<std::string>& names) {
 }  // namespace
 
 bool check_git_dir(const git::SharedGitConfig& git) {
-  auto dir = git::ask_git_outcome(git, git::git_dir_fact());
-  return dir && dir->value;
+  return git::ask_git(git, git::git_dir_fact()).has_value();
 }
 
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
@@ -165,21 +168,20 @@ std::string cleanup_commit_message(const std::vector<std::string>& patterns, std
 
 Result<std::string> commit_cleanup_changes(const std::vector<std::string>& patterns,
                                            std::uint64_t tracked_files_count, const git::SharedGitConfig& git) {
-  auto status = git::ask_git_outcome(git, git::status_listing_fact());
-  if (!status) return fail("Fehler beim Prüfen der Änderungen: " + status.error());
-  if (!status->value) return fail("Fehler beim Prüfen der Änderungen: " + failure_text(status->outcome));
-  if (text::is_blank(*status->value)) return std::string("Keine Änderungen zu committen");
+  auto status = git::ask_git(git, git::status_listing_fact());
+  if (!status) return fail("Fehler beim Prüfen der Änderungen: " + refusal_text(status.error()));
+  if (text::is_blank(*status)) return std::string("Keine Änderungen zu committen");
 
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(".gitignore", ec))) {
-    auto add = git::run_git_outcome(git, {"add", "--", ".gitignore"});
-    if (!add) return fail("Fehler beim Hinzufügen der .gitignore: " + add.error());
-    if (!add->success()) return fail("Fehler beim Hinzufügen der .gitignore: " + failure_text(*add));
+    auto add = git::run_git(git, {"add", "--", ".gitignore"}, git::kAsWritten);
+    if (!add) return fail("Fehler beim Hinzufügen der .gitignore: " + refusal_text(add.error()));
   }
 
-  auto commit = git::run_git_outcome(git, {"commit", "-m", cleanup_commit_message(patterns, tracked_files_count)});
-  if (!commit) return fail("Fehler beim Committen: " + commit.error());
-  if (!commit->success()) return fail("Git commit fehlgeschlagen: " + failure_text(*commit, false));
+  auto commit = git::run_git(git, {"commit", "-m", cleanup_commit_message(patterns, tracked_files_count)},
+                             git::kAsWritten);
+  if (!commit && !commit.error().run) return fail("Fehler beim Committen: " + commit.error().text());
+  if (!commit) return fail("Git commit fehlgeschlagen: " + refusal_text(commit.error(), false));
   return std::string("Commit erfolgreich erstellt");
 }
 
@@ -187,24 +189,23 @@ Result<std::string> push_cleanup_changes(GitCleanupState& state, const git::Shar
   auto info = state.with([](CleanupSlots& s) { return s.git_info; });
   if (!info) return fail("Git-Info nicht verfügbar");
   if (!info->has_upstream) return fail("Kein Upstream-Branch konfiguriert");
-  auto push = git::run_git_outcome(git, {"push", "origin", info->current_branch});
-  if (!push) return fail("Fehler beim Pushen: " + push.error());
-  if (!push->success()) return fail("Git push fehlgeschlagen: " + failure_text(*push, false));
+  auto push = git::run_git(git, {"push", "origin", info->current_branch}, git::kAsWritten);
+  if (!push && !push.error().run) return fail("Fehler beim Pushen: " + push.error().text());
+  if (!push) return fail("Git push fehlgeschlagen: " + refusal_text(push.error(), false));
   return std::string("Änderungen erfolgreich gepusht");
 }
 
 Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git) {
-  auto repo = git::ask_git_outcome(git, git::git_dir_fact());
-  if (!repo) return fail("Kein Git-Repository gefunden. Bitte führe das Tool im Root eines Git-Repositories aus.");
-  if (!repo->value) return fail("Kein Git-Repository gefunden.");
-  auto branch = git::ask_git_outcome(git, git::current_branch_fact());
-  if (!branch) return fail("Fehler beim Abrufen des aktuellen Branches: " + branch.error());
-  if (!branch->value) return fail("Fehler beim Abrufen des aktuellen Branches: " + failure_text(branch->outcome));
+  auto repo = git::ask_git(git, git::git_dir_fact());
+  if (!repo && !repo.error().run)
+    return fail("Kein Git-Repository gefunden. Bitte führe das Tool im Root eines Git-Repositories aus.");
+  if (!repo) return fail("Kein Git-Repository gefunden.");
+  auto branch = git::ask_git(git, git::current_branch_fact());
+  if (!branch) return fail("Fehler beim Abrufen des aktuellen Branches: " + refusal_text(branch.error()));
   CleanupGitInfo info;
-  info.current_branch = std::move(*branch->value);
-  auto upstream = git::run_git_outcome(git, {"rev-parse", "--abbrev-ref", info.current_branch + "@{upstream}"});
-  if (upstream && upstream->success()) {
-    info.remote_branch = trimmed_out(*upstream);
+  info.current_branch = std::move(*branch);
+  if (auto upstream = git::ask_git(git, git::upstream_branch_fact(info.current_branch))) {
+    info.remote_branch = std::move(*upstream);
     info.has_upstream = true;
   }
   return info;
@@ -212,10 +213,9 @@ Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git) {
 
 Result<WorkingDirectoryStatus> read_working_directory_status(const std::vector<std::string>& allowed,
                                                              const git::SharedGitConfig& git) {
-  auto status = git::ask_git_outcome(git, git::status_listing_fact());
-  if (!status) return fail("Fehler beim Prüfen des Working Directory: " + status.error());
-  if (!status->value) return fail("Fehler beim Prüfen des Working Directory: " + failure_text(status->outcome));
-  const std::string out = std::move(*status->value);
+  auto status = git::ask_git(git, git::status_listing_fact());
+  if (!status) return fail("Fehler beim Prüfen des Working Directory: " + refusal_text(status.error()));
+  const std::string out = std::move(*status);
   if (text::is_blank(out)) return WorkingDirectoryStatus{.clean = true, .changes = std::nullopt};
   auto parsed = parse_porcelain_status(out);
   auto split = split_untracked_files(parsed.untracked, allowed);

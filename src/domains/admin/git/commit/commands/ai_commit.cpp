@@ -29,17 +29,19 @@ Result<release::GitOperationResult> create_commit_with_ai(const std::vector<std:
   HALVO_ASSIGN_OR_RETURN(const auto found, release::top_from_working_folder(git::git_config(outside)));
   auto root = git::git_in_folder(outside, found.string());
   if (!files.empty()) {
-    HALVO_ASSIGN_OR_RETURN(auto staged, release::stage_listed_paths(root, files));
-    if (!staged.success()) return fail("Failed to add files to staging");
+    auto staged = release::stage_listed_paths(root, files);
+    if (!staged && !staged.error().run) return fail(staged.error().error);
+    if (!staged) return fail("Failed to add files to staging");
   }
   HALVO_ASSIGN_OR_RETURN(auto diff, staged_diff_text(files, root));
   HALVO_ASSIGN_OR_RETURN(auto analysis, request_ai_commit_analysis(files, diff, ai, outside));
   const std::string message = format_ai_commit_message(analysis, ai);
-  HALVO_ASSIGN_OR_RETURN(auto committed, git::run_git_outcome(root, {"commit", "-m", message}));
+  auto committed = git::run_git(root, {"commit", "-m", message}, {.check_arguments = true, .trimmed = false});
+  if (!committed && !committed.error().run) return fail(committed.error().error);
   release::GitOperationResult r;
-  r.success = committed.success();
-  r.output = release::out_text(committed);
-  if (!r.success) r.error = text::quoted_start(release::err_text(committed));
+  r.success = committed.has_value();
+  r.output = committed ? *committed : release::out_text(*committed.error().run);
+  if (!r.success) r.error = text::quoted_start(release::err_text(*committed.error().run));
   r.command = "git commit -m \"" + message + "\"";
   r.duration_ms = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(outside.time().monotonic() - start).count());

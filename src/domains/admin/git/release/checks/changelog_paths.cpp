@@ -82,17 +82,17 @@ void run_probe(const Outside& outside, Probe& p) {
   auto here = fs::current_path(ec);
   if (!ec) p.lines.push_back("📁 Current working directory: " + text::from_utf8_lossy(here.string()));
 
-  auto top = git::ask_git_outcome(git::git_config(outside), git::top_level_fact());
-  if (!top) {
-    p.lines.push_back("❌ Error getting Git repository root: " + top.error());
-    issue(p, "git_root_error", "Error getting Git repository root", "Git command failed: " + top.error(),
+  auto top = git::ask_git(git::git_config(outside), git::top_level_fact());
+  if (!top && !top.error().run) {
+    p.lines.push_back("❌ Error getting Git repository root: " + top.error().text());
+    issue(p, "git_root_error", "Error getting Git repository root", "Git command failed: " + top.error().text(),
           "Check if Git is installed and accessible");
-  } else if (!top->value) {
+  } else if (!top) {
     p.lines.push_back("❌ Failed to get Git repository root");
     issue(p, "git_root_failed", "Failed to get Git repository root",
           "Could not determine Git repository root directory", "Ensure you are in a Git repository");
   } else {
-    p.lines.push_back("📂 Git repository root: " + *top->value);
+    p.lines.push_back("📂 Git repository root: " + *top);
   }
 
   p.lines.push_back("");

@@ -23,11 +23,11 @@ namespace {
 // (git::shown_path), a rename by its new name: the names the other listings
 // show and the commit takes back.
 Result<std::vector<std::string>> porcelain_paths(const Outside& outside, const std::string& folder) {
-  auto o = git::run_git_outcome(git::git_in_folder(outside, folder), {"status", "--porcelain", "-z"});
-  if (!o) return fail("Failed to execute git status: " + o.error());
-  if (!o->success()) return fail("Failed to get git status: " + text::quoted_start(err_text(*o)));
+  auto listed = git::run_git(git::git_in_folder(outside, folder), {"status", "--porcelain", "-z"}, git::kAsWritten);
+  if (!listed && !listed.error().run) return fail("Failed to execute git status: " + listed.error().text());
+  if (!listed) return fail("Failed to get git status: " + text::quoted_start(err_text(*listed.error().run)));
   std::vector<std::string> paths;
-  for (const auto& entry : git::porcelain_entries(o->out))
+  for (const auto& entry : git::porcelain_entries(*listed))
     if (!entry.path.empty()) paths.push_back(git::shown_path(entry.path));
   return paths;
 }

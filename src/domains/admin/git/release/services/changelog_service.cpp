@@ -57,9 +57,10 @@ Result<RepositoryPlacement> place_in_repository(const Outside& outside, const fs
   std::error_code ec;
   auto canonical = fs::canonical(candidate, ec);
   if (ec) return fail(ec.message());
-  HALVO_ASSIGN_OR_RETURN(auto top, git::ask_git_outcome(git::git_config(outside), git::top_level_fact()));
-  if (!top.value) return fail("Failed to get Git repository root");
-  RepositoryPlacement placed{normalised(canonical), normalised(*top.value), false};
+  auto top = git::ask_git(git::git_config(outside), git::top_level_fact());
+  if (!top && !top.error().run) return fail(top.error().error);
+  if (!top) return fail("Failed to get Git repository root");
+  RepositoryPlacement placed{normalised(canonical), normalised(*top), false};
   placed.inside = !placed.root.empty() && paths::is_within(fs::path(placed.path), fs::path(placed.root));
   return placed;
 }

@@ -24,9 +24,13 @@ std::uint64_t elapsed_ms(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-GitOperationResult operation_result(const process::Outcome& o, std::string command, Clock::time_point start) {
-  GitOperationResult r{o.success(), out_text(o), std::nullopt, std::move(command), 0};
+// A run that git ran: what it wrote, and for one that failed, why.
+GitOperationResult operation_result(const git::GitAnswer<std::string>& ran, std::string command,
+                                    Clock::time_point start) {
+  GitOperationResult r{ran.has_value(), ran ? git::decode_lossy(*ran) : out_text(*ran.error().run), std::nullopt,
+                       std::move(command), 0};
   if (!r.success) {
+    const auto& o = *ran.error().run;
     auto error = text::quoted_start(err_text(o));
     if (o.timed_out) error += (error.empty() ? "" : "\n") + std::string("git did not finish in time and was stopped");
     r.error = std::move(error);
@@ -48,9 +52,9 @@ Result<GitOperationResult> commit_changes(const Outside& outside, const std::str
   HALVO_ASSIGN_OR_RETURN(auto folder, project_folder());
   auto repository = git::git_in_folder(outside, folder.string());
   if (files.empty()) {
-    HALVO_ASSIGN_OR_RETURN(auto staged, git::run_git_outcome(repository, {"add", when_empty == StageWhenEmpty::tracked ? "-u" : "."}));
-    if (!staged.success())
-      return fail("Failed to add all changes to staging: " + text::quoted_start(err_text(staged)));
+    auto staged = git::run_git(repository, {"add", when_empty == StageWhenEmpty::tracked ? "-u" : "."}, git::kAsWritten);
+    if (!staged && !staged.error().run) return fail(staged.error().error);
+    if (!staged) return fail("Failed to add all changes to staging: " + text::quoted_start(err_text(*staged.error().run)));
   } else {
     // The listings' names are paths from the top folder of the repository
     // around the working folder, where they were listed.
@@ -60,11 +64,14 @@ Result<GitOperationResult> commit_changes(const Outside& outside, const std::str
     auto top = find_git_dir(git::git_config(outside), cwd);
     if (!top) return fail("Failed to add files to staging: " + text::quoted_start(top.error()));
     repository = git::git_in_folder(outside, top->string());
-    HALVO_ASSIGN_OR_RETURN(auto staged, stage_listed_paths(repository, files));
-    if (!staged.success())
-      return fail("Failed to add files to staging: " + text::quoted_start(staging_refusal_text(staged.err, files)));
+    auto staged = stage_listed_paths(repository, files);
+    if (!staged && !staged.error().run) return fail(staged.error().error);
+    if (!staged)
+      return fail("Failed to add files to staging: " +
+                  text::quoted_start(staging_refusal_text(staged.error().run->err, files)));
   }
-  HALVO_ASSIGN_OR_RETURN(auto committed, git::run_git_outcome(repository, {"commit", "-m", message}));
+  auto committed = git::run_git(repository, {"commit", "-m", message}, git::kAsWritten);
+  if (!committed && !committed.error().run) return fail(committed.error().error);
   return operation_result(committed, "git commit -m \"" + message + "\"", start);
 }
 
@@ -79,8 +86,9 @@ Result<GitOperationResult> tag_commit(const Outside& outside, const std::string&
   if (message) args.insert(args.end(), {"-m", *message});
   args.insert(args.end(), {"--", name});
   if (commit_hash) args.push_back(*commit_hash);
-  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(git::git_config(outside), args));
-  return operation_result(o, std::move(command), start);
+  auto tagged = git::run_git(git::git_config(outside), args, git::kAsWritten);
+  if (!tagged && !tagged.error().run) return fail(tagged.error().error);
+  return operation_result(tagged, std::move(command), start);
 }
 
 Result<GitOperationResult> push_branch(const Outside& outside, const std::optional<std::string>& branch, bool tags) {
@@ -91,8 +99,9 @@ Result<GitOperationResult> push_branch(const Outside& outside, const std::option
   if (tags) args.push_back("--tags");
   args.insert(args.end(), {"--", "origin"});
   if (branch) args.push_back(*branch);
-  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(git::git_config(outside), args));
-  return operation_result(o, "git push", start);
+  auto pushed = git::run_git(git::git_config(outside), args, git::kAsWritten);
+  if (!pushed && !pushed.error().run) return fail(pushed.error().error);
+  return operation_result(pushed, "git push", start);
 }
 
 }  // namespace halvo::release

@@ -32,9 +32,10 @@ std::optional<std::uint64_t> count(std::string_view field) {
 // repository of another user, an unreadable configuration) fails with git's
 // text.
 Result<std::string> git_bytes(const git::SharedGitConfig& top, const std::vector<std::string>& args) {
-  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
-  if (!o.success()) return fail(failed_run_text(top, args, o));
-  return std::move(o.out);
+  auto out = git::run_git(top, args, git::kAsWritten);
+  if (!out && !out.error().run) return fail(out.error().error);
+  if (!out) return fail(failed_run_text(top, args, *out.error().run));
+  return std::move(*out);
 }
 
 }  // namespace
@@ -113,9 +114,7 @@ Result<std::vector<NameStatus>> changed_names(const git::SharedGitConfig& top, b
 }
 
 Result<fs::path> find_git_dir(const git::SharedGitConfig& git, const fs::path& start) {
-  HALVO_ASSIGN_OR_RETURN(auto top, git::ask_top_level(git::git_in_folder(git, start.string())));
-  if (!top.value) return fail(process::failure_reason(top.outcome));
-  return std::move(*top.value);
+  return git::find_git_root(git::git_in_folder(git, start.string()));
 }
 
 bool is_code_file_path(std::string_view path) {

@@ -19,7 +19,7 @@
 namespace halvo::release {
 
 // The top folder of the working tree git finds from `start`
-// (git::ask_top_level); where git names none, fails with what git said.
+// (git::find_git_root); where git names none, fails with what git said.
 Result<std::filesystem::path> find_git_dir(const git::SharedGitConfig& git, const std::filesystem::path& start);
 // The same from the working folder; fails with the system's text where it
 // cannot be read.

@@ -42,8 +42,7 @@ std::optional<std::string> version_tag_ref(const Outside& outside, const std::st
   for (const std::string& name : {version, "v" + version}) {
     if (!git::is_valid_ref_name(name)) continue;
     const std::string ref = "refs/tags/" + name;
-    auto o = git::ask_git_outcome(git::git_config(outside), git::verified_revision_fact(ref + "^{commit}"));
-    if (o && o->value) return ref;
+    if (git::ask_git(git::git_config(outside), git::verified_revision_fact(ref + "^{commit}"))) return ref;
   }
   return std::nullopt;
 }
@@ -52,14 +51,14 @@ std::string out_text(const process::Outcome& o) { return git::decode_lossy(o.out
 std::string err_text(const process::Outcome& o) { return git::decode_lossy(o.err); }
 
 bool git_dir_present(const Outside& outside, const std::string& folder) {
-  auto dir = git::ask_git_outcome(git::git_in_folder(outside, folder), git::git_dir_fact());
-  return dir && dir->value;
+  return git::ask_git(git::git_in_folder(outside, folder), git::git_dir_fact()).has_value();
 }
 
 Result<std::string> get_current_branch_name(const Outside& outside, const std::string& folder) {
-  HALVO_ASSIGN_OR_RETURN(auto branch, git::ask_git_outcome(git::git_in_folder(outside, folder), git::current_branch_fact()));
-  if (!branch.value) return fail("Failed to get current branch");
-  return std::move(*branch.value);
+  auto branch = git::ask_git(git::git_in_folder(outside, folder), git::current_branch_fact());
+  if (!branch && !branch.error().run) return fail(branch.error().error);
+  if (!branch) return fail("Failed to get current branch");
+  return std::move(*branch);
 }
 
 std::string failed_run_text(const git::SharedGitConfig& git, const std::vector<std::string>& args,
@@ -77,11 +76,12 @@ Result<std::optional<std::string>> read_history(const Outside& outside, const st
   HALVO_ASSIGN_OR_RETURN(auto before, git::history_state(git));
   // git finds no repository here: no history to read, and a log would fail.
   if (before == git::HistoryState::absent) return std::optional<std::string>{};
-  HALVO_ASSIGN_OR_RETURN(auto run, git::run_git_outcome(git, args));
-  if (run.success()) return std::optional<std::string>(std::move(run.out));
+  auto log = git::run_git(git, args, git::kAsWritten);
+  if (log) return std::optional<std::string>(std::move(*log));
+  if (!log.error().run) return fail(log.error().error);
   // A branch without commits yet has no history to read.
-  if (before == git::HistoryState::unborn && !run.timed_out) return std::optional<std::string>{};
-  return fail(failed_run_text(git, args, run));
+  if (before == git::HistoryState::unborn && !log.error().timed_out()) return std::optional<std::string>{};
+  return fail(failed_run_text(git, args, *log.error().run));
 }
 
 Result<std::vector<CommitInfo>> read_commit_log(const Outside& outside, std::optional<std::uint64_t> limit,
@@ -104,31 +104,38 @@ Result<GitStatus> get_repository_status(const Outside& outside) {
   HALVO_ASSIGN_OR_RETURN(auto branch, get_current_branch_name(outside, folder));
 
   // A listing git refuses lists nothing.
-  HALVO_ASSIGN_OR_RETURN(auto lines, git::ask_git_outcome(git::git_in_folder(outside, folder), git::status_lines_fact()));
+  auto lines = git::ask_git(git::git_in_folder(outside, folder), git::status_lines_fact());
+  if (!lines && !lines.error().run) return fail(lines.error().error);
 
   // A failing git (no such branch on origin) and fewer than two pieces count
   // nothing; a piece that is no count reads 0 alone.
-  HALVO_ASSIGN_OR_RETURN(auto counts, git::ask_git_outcome(git, git::ahead_behind_fact(branch)));
+  auto counts = git::ask_git(git, git::ahead_behind_fact(branch));
+  if (!counts && !counts.error().run) return fail(counts.error().error);
   git::AheadBehind ahead_behind;
-  if (counts.value && counts.value->pieces.size() >= 2) {
-    ahead_behind.behind = counts.value->behind().value_or(0);
-    ahead_behind.ahead = counts.value->ahead().value_or(0);
+  if (counts && counts->pieces.size() >= 2) {
+    ahead_behind.behind = counts->behind().value_or(0);
+    ahead_behind.ahead = counts->ahead().value_or(0);
   }
 
   std::optional<CommitInfo> last_commit;
-  HALVO_ASSIGN_OR_RETURN(auto last, 
-      git::run_git_outcome(git, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"}));
-  if (last.success()) {
-    auto commits = commits_from_fields(last.out);
+  auto last =
+      git::run_git(git, {"log", "-1", "--pretty=tformat:" + std::string(kCommitFieldsFormat), "--date=short"},
+                   git::kAsWritten);
+  if (!last && !last.error().run) return fail(last.error().error);
+  if (last) {
+    auto commits = commits_from_fields(*last);
     if (!commits.empty()) last_commit = std::move(commits.front());
   }
   if (last_commit) {
-    HALVO_ASSIGN_OR_RETURN(auto files, git::run_git_outcome(git, {"show", "--name-only", "--pretty=format:", last_commit->hash}));
-    const auto names = out_text(files);
+    // The names git listed, also from a run that failed.
+    auto files = git::run_git(git, {"show", "--name-only", "--pretty=format:", last_commit->hash},
+                              {.check_arguments = true, .trimmed = false});
+    if (!files && !files.error().run) return fail(files.error().error);
+    const auto names = files ? std::move(*files) : out_text(*files.error().run);
     for (auto line : text::lines(names))
       if (!line.empty()) last_commit->files_changed.emplace_back(line);
   }
-  return git::build_repository_status(std::move(branch), std::move(lines.value).value_or(git::StatusLines{}),
+  return git::build_repository_status(std::move(branch), lines ? std::move(*lines) : git::StatusLines{},
                                       ahead_behind, std::move(last_commit));
 }
 
@@ -145,9 +152,9 @@ Result<fs::path> project_folder() {
 std::optional<std::string> get_head_commit_hash(const Outside& outside) {
   auto folder = project_folder();
   if (!folder) return std::nullopt;
-  auto head = git::ask_git_outcome(git::git_in_folder(outside, folder->string()), git::head_commit_fact());
-  if (!head || !head->value || !is_full_hash(*head->value)) return std::nullopt;
-  return std::move(head->value);
+  auto head = git::ask_git(git::git_in_folder(outside, folder->string()), git::head_commit_fact());
+  if (!head || !is_full_hash(*head)) return std::nullopt;
+  return std::move(*head);
 }
 
 std::optional<std::string> find_full_commit_hash(std::string_view text) {

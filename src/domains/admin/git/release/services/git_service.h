@@ -2,8 +2,8 @@
 // The release tools' view of the developed repository: the status record,
 // the current branch, whether a folder is a repository, the commit log and
 // the project folder. Every call starts git anew (through the shared git
-// runner, git::run_git_outcome, with the room's runner and settings:
-// git::git_config, git::git_in_folder) and keeps nothing.
+// runner, git::run_git and git::ask_git, with the room's runner and
+// settings: git::git_config, git::git_in_folder) and keeps nothing.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

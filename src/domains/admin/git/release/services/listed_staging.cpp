@@ -14,20 +14,25 @@ namespace {
 
 // The records of one side; none where git refuses to list them (the
 // `git add` after it then says why).
-Result<std::vector<NameStatus>> side_names(const git::SharedGitConfig& top, bool staged) {
+git::GitAnswer<std::vector<NameStatus>> side_names(const git::SharedGitConfig& top, bool staged) {
   std::vector<std::string> args{"diff"};
   if (staged) args.push_back("--cached");
   args.insert(args.end(), {"--name-status", "-z"});
-  HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
-  if (!o.success()) return std::vector<NameStatus>{};
-  return read_name_status_z(o.out);
+  auto listed = git::run_git(top, args, git::kAsWritten);
+  if (!listed && !listed.error().run) return std::unexpected(std::move(listed.error()));
+  if (!listed) return std::vector<NameStatus>{};
+  return read_name_status_z(*listed);
 }
 
 }  // namespace
 
-Result<process::Outcome> stage_listed_paths(const git::SharedGitConfig& top, const std::vector<std::string>& shown) {
-  HALVO_ASSIGN_OR_RETURN(auto staged, side_names(top, true));
-  HALVO_ASSIGN_OR_RETURN(auto unstaged, side_names(top, false));
+git::GitAnswer<std::string> stage_listed_paths(const git::SharedGitConfig& top, const std::vector<std::string>& shown) {
+  auto staged_side = side_names(top, true);
+  if (!staged_side) return std::unexpected(std::move(staged_side.error()));
+  auto unstaged_side = side_names(top, false);
+  if (!unstaged_side) return std::unexpected(std::move(unstaged_side.error()));
+  const auto& staged = *staged_side;
+  const auto& unstaged = *unstaged_side;
   // Names the index no longer has: staged deletions and the old side of a
   // staged rename.
   std::set<std::string> gone;
@@ -51,11 +56,11 @@ Result<process::Outcome> stage_listed_paths(const git::SharedGitConfig& top, con
     take(name);
     if (auto it = renamed_from.find(name); it != renamed_from.end()) take(it->second);
   }
-  if (add.empty()) return process::exited(0);
+  if (add.empty()) return std::string();
   std::string input;
   for (const auto& name : add) input += name + '\0';
-  return git::run_git_outcome(top, {"--literal-pathspecs", "add", "--pathspec-from-file=-", "--pathspec-file-nul"},
-                              {.input = std::move(input)});
+  return git::run_git(top, {"--literal-pathspecs", "add", "--pathspec-from-file=-", "--pathspec-file-nul"},
+                      {.check_arguments = true, .trimmed = false, .decoded = false, .input = std::move(input)});
 }
 
 std::string staging_refusal_text(std::string_view err, const std::vector<std::string>& shown) {

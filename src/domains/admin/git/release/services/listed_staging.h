@@ -18,9 +18,10 @@
 
 namespace halvo::release {
 
-// The `git add` run (an exit 0 without a run where nothing is left to add),
-// or the runner's text when git cannot be started.
-Result<process::Outcome> stage_listed_paths(const git::SharedGitConfig& top, const std::vector<std::string>& shown);
+// What `git add` wrote (nothing, without a run, where nothing is left to
+// add), or git's refusal: of the add, or of a listing before it that git
+// could not run.
+git::GitAnswer<std::string> stage_listed_paths(const git::SharedGitConfig& top, const std::vector<std::string>& shown);
 
 // git's standard error after staging `shown`, as text, each of those names
 // in its shown form where git wrote its bytes ("pathspec 'caf\351.txt'").

@@ -104,8 +104,9 @@ Result<std::vector<std::optional<std::string>>> path_diffs(const git::SharedGitC
   auto run_alone = [&](std::size_t i) -> Status {
     auto args = diff_arguments(options);
     args.insert(args.end(), {"--", paths[i]});
-    HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
-    if (o.success()) diffs[i] = std::move(o.out);
+    auto diff = git::run_git(top, args, git::kAsWritten);
+    if (!diff && !diff.error().run) return fail(diff.error().error);
+    if (diff) diffs[i] = std::move(*diff);
     return {};
   };
 
@@ -128,8 +129,9 @@ Result<std::vector<std::optional<std::string>>> path_diffs(const git::SharedGitC
     auto args = diff_arguments(options);
     args.insert(args.end(), {"--no-renames", "--patch-with-raw", "-z", "--"});
     args.insert(args.end(), batch.begin(), batch.end());
-    HALVO_ASSIGN_OR_RETURN(auto o, git::run_git_outcome(top, args));
-    auto parts = o.success() ? split_file_diffs(o.out) : std::nullopt;
+    auto diff = git::run_git(top, args, git::kAsWritten);
+    if (!diff && !diff.error().run) return fail(diff.error().error);
+    auto parts = diff ? split_file_diffs(*diff) : std::nullopt;
     if (!parts) {
       for (std::size_t k = first; k < first + batch.size(); ++k) alone.push_back(joint[k]);
       continue;

@@ -62,9 +62,9 @@ std::string backup_repository_url(const TagManagerConfig& config) {
   std::error_code ec;
   fs::path dir = config.repository_path ? fs::path(*config.repository_path) : fs::current_path(ec);
   if (ec) return "unknown";
-  auto outcome = git::start_git(tag_git_config(config, dir.string()), {"remote", "get-url", "origin"});
-  if (!outcome || !outcome->success()) return "unknown";
-  return strip_url_credentials(git::decoded_trimmed(outcome->out));
+  auto url = git::ask_git(tag_git_config(config, dir.string()), git::origin_fetch_url_fact());
+  if (!url) return "unknown";
+  return strip_url_credentials(*url);
 }
 
 json::Value tag_backup_document(const TagManagerConfig& config, const std::vector<TagInfo>& tags,
@@ -140,9 +140,8 @@ Result<fs::path> resolve_backup_path(const TagManagerConfig& config, const fs::p
   // bare repository has no working tree).
   std::vector<fs::path> roots;
   std::optional<fs::path> git_dir;
-  auto asked = git::ask_git_outcome(tag_git_config(config, dir.string()), git::repository_folders_fact());
-  if (asked && asked->value) {
-    const auto& folders = *asked->value;
+  if (auto asked = git::ask_git(tag_git_config(config, dir.string()), git::repository_folders_fact())) {
+    const auto& folders = *asked;
     if (!folders.git_dir.empty()) {
       git_dir = fs::weakly_canonical(fs::path(folders.git_dir), ec);
       if (ec) git_dir = fs::path(folders.git_dir);

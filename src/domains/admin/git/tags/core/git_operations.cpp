@@ -155,28 +155,19 @@ git::SharedGitConfig tag_git_config(const TagManagerConfig& config, const std::s
   return git::SharedGitConfig{folder, false, *config.runner, *config.settings};
 }
 
-namespace {
+const git::GitRunOptions kTagRead{.current_folder = git::GitRunOptions::CurrentFolder::always};
 
-// The shared runner's error as the tag manager reports it.
-Error tag_git_error(const git::SharedGitError& e) {
-  if (e.kind == ErrorKind::Io) return tag_error::io(e.detail);
-  return tag_error::git_command_failed(e.command, e.detail, e.kind);
-}
-
-}  // namespace
-
-TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args) {
-  auto out = git::run_git(tag_git_config(config), args);
-  if (out) return std::move(*out);
-  return std::unexpected(tag_git_error(out.error()));
+Error tag_git_error(const git::GitRefusal& refusal) {
+  if (refusal.kind() == ErrorKind::Io) return tag_error::io(refusal.text());
+  return tag_error::git_command_failed(refusal.command(), refusal.text(), refusal.kind());
 }
 
 bool check_tag_repository(const TagManagerConfig& config) {
-  return git::ask_git(tag_git_config(config), git::git_dir_fact()).has_value();
+  return git::ask_git(tag_git_config(config), git::git_dir_fact(), kTagRead).has_value();
 }
 
 TagResult<std::vector<std::string>> list_git_remotes(const TagManagerConfig& config) {
-  auto names = git::ask_git(tag_git_config(config), git::remote_names_fact());
+  auto names = git::ask_git(tag_git_config(config), git::remote_names_fact(), kTagRead);
   if (!names) return std::unexpected(tag_git_error(names.error()));
   if (names->empty()) return std::vector<std::string>{"origin"};
   return std::move(*names);
@@ -247,6 +238,8 @@ std::optional<TagTime> parse_creator_date(std::string_view text) {
 }
 
 TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
+  const auto git = tag_git_config(config);
+  auto read = [&git](const std::vector<std::string>& args) { return git::run_git(git, args, kTagRead); };
   // Records keyed by name, in the order they were first put in.
   std::vector<TagInfo> records;
   std::unordered_map<std::string, std::size_t> index;
@@ -265,7 +258,7 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   // In a dry run, which starts nothing, the remotes are asked in turn below.
   struct RemoteTags {
     std::string name;
-    TagResult<std::string> refs;
+    git::GitAnswer<std::string> refs;
   };
   struct Remotes {
     TagResult<std::vector<std::string>> names;
@@ -273,13 +266,13 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   };
   std::future<Remotes> asked_remotes;
   if (!config.dry_run)
-    asked_remotes = std::async(std::launch::async, [config] {
+    asked_remotes = std::async(std::launch::async, [config, git] {
       Remotes remotes{list_git_remotes(config), {}};
       if (remotes.names)
         for (const auto& remote : *remotes.names) {
           if (remote.empty() || remote.front() == '-') continue;  // never let a name read as an option
-          remotes.tags.push_back({remote, run_tag_git(config, {"ls-remote", "--tags", remote})});
-          if (!remotes.tags.back().refs && remotes.tags.back().refs.error().is(ErrorKind::TimedOut)) break;
+          remotes.tags.push_back({remote, git::run_git(git, {"ls-remote", "--tags", remote}, kTagRead)});
+          if (!remotes.tags.back().refs && remotes.tags.back().refs.error().timed_out()) break;
         }
       return remotes;
     });
@@ -288,11 +281,11 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   std::vector<TagInfo> listed;
   bool listing_read = false;
   std::vector<TagInfo> local;
-  if (auto out = run_tag_git(config, listing_args(config))) {
+  if (auto out = read(listing_args(config))) {
     listing_read = true;
     if (!out->empty()) local = parse_listing(config, *out);
     listed = local;
-  } else if (auto plain = run_tag_git(config, {"tag"})) {
+  } else if (auto plain = read({"tag"})) {
     for (auto line : text::lines(*plain)) {
       auto name = git::trim_white_space(line);
       if (!name.empty()) local.push_back(TagInfo::name_only(std::string(name)));
@@ -307,8 +300,8 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
   // with that error; one that fails otherwise only adds nothing.
   std::optional<Error> stalled;
   auto remote_git = [&](const std::vector<std::string>& args) {
-    auto out = run_tag_git(config, args);
-    if (!out && out.error().is(ErrorKind::TimedOut) && !stalled) stalled = out.error();
+    auto out = read(args);
+    if (!out && out.error().timed_out() && !stalled) stalled = tag_git_error(out.error());
     return out;
   };
 
@@ -320,7 +313,7 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
         // Each git call shows its command text: the fetch, the listing and a
         // question about each tag on its own.
         (void)remote_git({"fetch", remote, "--tags"});
-        if (auto again = run_tag_git(config, listing_args(config))) {
+        if (auto again = read(listing_args(config))) {
           for (auto& t : parse_listing(config, *again)) {
             auto check = remote_git({"ls-remote", "--tags", remote, "refs/tags/" + t.name});
             if (!check || check->empty()) continue;
@@ -338,14 +331,14 @@ TagResult<std::vector<TagInfo>> list_git_tags(const TagManagerConfig& config) {
     auto remotes = asked_remotes.get();
     for (auto& [remote, refs] : remotes.tags) {
       if (!refs) {
-        if (refs.error().is(ErrorKind::TimedOut)) return std::unexpected(refs.error());
+        if (refs.error().timed_out()) return fail(tag_git_error(refs.error()));
         continue;
       }
       const auto on_remote = tag_names_listed(*refs);
       if (!listing_read || !holds_remote_tags(listed, *refs)) {
         (void)remote_git({"fetch", remote, "--tags"});
         if (stalled) return std::unexpected(*stalled);
-        auto again = run_tag_git(config, listing_args(config));
+        auto again = read(listing_args(config));
         listing_read = again.has_value();
         if (!again) {
           listed.clear();
@@ -396,8 +389,8 @@ namespace {
 
 // The local tags' names, read from their full references (a short name may
 // carry "tags/" where a branch has the same name); none when git fails.
-std::optional<std::set<std::string>> local_tag_names(const TagManagerConfig& config) {
-  auto out = run_tag_git(config, {"for-each-ref", "--format=%(refname)", "refs/tags/"});
+std::optional<std::set<std::string>> local_tag_names(const git::SharedGitConfig& git) {
+  auto out = git::run_git(git, {"for-each-ref", "--format=%(refname)", "refs/tags/"}, kTagRead);
   if (!out) return std::nullopt;
   std::set<std::string> names;
   for (auto line : text::lines(*out))
@@ -406,8 +399,8 @@ std::optional<std::set<std::string>> local_tag_names(const TagManagerConfig& con
 }
 
 // The tags a remote holds, from one reference listing; none when it cannot be read.
-std::optional<std::set<std::string>> remote_tag_names(const TagManagerConfig& config, const std::string& remote) {
-  auto out = run_tag_git(config, {"ls-remote", "--tags", remote});
+std::optional<std::set<std::string>> remote_tag_names(const git::SharedGitConfig& git, const std::string& remote) {
+  auto out = git::run_git(git, {"ls-remote", "--tags", remote}, kTagRead);
   if (!out) return std::nullopt;
   return tag_names_listed(*out);
 }
@@ -463,16 +456,16 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
 
   // Locally: the tags that exist go to `git tag -d` a batch at a time; a tag
   // was deleted when it was there before and is gone after.
-  const auto before = local_tag_names(config);
+  const auto before = local_tag_names(git);
   std::vector<std::string> present;
   for (const auto& name : valid)
     if (!before || before->count(name)) present.push_back(name);
   for (auto batch : git::argument_batches(present)) {
     std::vector<std::string> args{"tag", "-d"};
     args.insert(args.end(), batch.begin(), batch.end());
-    (void)git::run_git_outcome(git, args);
+    (void)git::run_git(git, args, git::kAsWritten);
   }
-  const auto after = local_tag_names(config);
+  const auto after = local_tag_names(git);
   std::set<std::string> deleted_here;
   if (before && after)
     for (const auto& name : present)
@@ -486,15 +479,18 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
   // name is never touched; the porcelain report tells each tag's outcome.
   for (const auto& remote : config.remotes) {
     std::set<std::string> deleted;
-    if (auto held = remote_tag_names(config, remote)) {
+    if (auto held = remote_tag_names(git, remote)) {
       std::vector<std::string> refs;
       for (const auto& name : valid)
         if (held->count(name)) refs.push_back("refs/tags/" + name);
       for (auto batch : git::argument_batches(refs)) {
         std::vector<std::string> args{"push", "--porcelain", "--delete", remote};
         args.insert(args.end(), batch.begin(), batch.end());
-        auto pushed = git::run_git_outcome(git, args);
-        if (pushed && !pushed->timed_out) collect_deleted(pushed->out, deleted);
+        auto pushed = git::run_git(git, args, git::kAsWritten);
+        // A push that deleted some of the references and failed on others
+        // still reports each one.
+        if (pushed) collect_deleted(*pushed, deleted);
+        else if (pushed.error().exited()) collect_deleted(pushed.error().run->out, deleted);
       }
     }
     for (auto& r : results)

@@ -1,7 +1,8 @@
 #pragma once
-// The tag manager's git component: its runner and the tag primitives (list
-// remotes, list tags with local and remote presence, delete a tag locally and
-// on the configured remotes).
+// The tag manager's git component: the tag primitives (list remotes, list
+// tags with local and remote presence, delete a tag locally and on the
+// configured remotes), each through the shared runner's git::run_git and
+// git::ask_git with the manager's settings (tag_git_config).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,14 @@ git::SharedGitConfig tag_git_config(const TagManagerConfig& config);
 // The same in `folder`, never a dry run.
 git::SharedGitConfig tag_git_config(const TagManagerConfig& config, const std::string& folder);
 
-// Runs git in the configured repository (or the current directory); dry run:
-// answers "[DRY RUN] git ARGS" without running anything.
-TagResult<std::string> run_tag_git(const TagManagerConfig& config, const std::vector<std::string>& args);
+// The options of the manager's reads: the current directory read first,
+// also where a repository is configured, so that one that cannot be read is
+// an error (kind Io) before anything runs.
+extern const git::GitRunOptions kTagRead;
+
+// git's refusal in the tag manager's words: "IO error: TEXT" (Io), else
+// "Git command failed: COMMAND - WORDS" with the refusal's kind.
+Error tag_git_error(const git::GitRefusal& refusal);
 
 // Whether `git rev-parse --git-dir` succeeds (always true in a dry run).
 bool check_tag_repository(const TagManagerConfig& config);

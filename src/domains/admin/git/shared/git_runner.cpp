@@ -19,7 +19,7 @@ namespace halvo::git {
 
 std::string SharedGitError::display() const {
   switch (kind) {
-    case ErrorKind::NotARepository:
+    case kNotARepositoryKind:
       return "Not a Git repository";
     case ErrorKind::Io:
       return "IO error: " + text::quoted_start(detail);

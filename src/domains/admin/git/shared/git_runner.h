@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "domains/admin/git/shared/not_a_repository.h"
 #include "platform/process/process.h"
 #include "support/result.h"
 
@@ -48,13 +49,14 @@ struct SharedGitConfig {
 // the pieces of its text, which a room may word its own way (the tag tools
 // do). Passed on as an Error it keeps its kind and says display().
 struct SharedGitError {
-  // NotARepository; ToolFailed (git ran and failed); TimedOut (git was ended
-  // at its time limit); Unavailable (git could not be started); Io; InvalidData
+  // NotFound (no repository: not_a_repository.h, the only NotFound it
+  // carries); ToolFailed (git ran and failed); TimedOut (git was ended at its
+  // time limit); Unavailable (git could not be started); Io; InvalidData
   ErrorKind kind;
   std::string command;  // ToolFailed, TimedOut, Unavailable
   std::string detail;   // the cause; Io, InvalidData: the text
 
-  static SharedGitError not_a_repository() { return {ErrorKind::NotARepository, {}, {}}; }
+  static SharedGitError not_a_repository() { return {kNotARepositoryKind, {}, {}}; }
   static SharedGitError command_failed(std::string command, std::string detail,
                                        ErrorKind kind = ErrorKind::ToolFailed) {
     return {kind, std::move(command), std::move(detail)};

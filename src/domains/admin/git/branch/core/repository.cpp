@@ -62,7 +62,7 @@ BranchResult<void> open_repository(const git::SharedGitConfig& repo) {
   if (found->outcome.timed_out)
     return std::unexpected(branch_error::io(time_limit_text(repo, git::git_dir_fact().args), ErrorKind::TimedOut));
   if (!found->value)
-    return std::unexpected(branch_error::io(git_said(found->outcome), ErrorKind::NotARepository));
+    return std::unexpected(branch_error::no_repository(git_said(found->outcome)));
   return {};
 }
 
@@ -266,7 +266,7 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
   HALVO_ASSIGN_OR_RETURN(auto head, run(repo, {"symbolic-ref", "--quiet", "HEAD"}));
   if (!head.success()) {
     if (head.exit_code != 1)
-      return std::unexpected(branch_error::io(git_said(head), ErrorKind::NotARepository));
+      return std::unexpected(branch_error::no_repository(git_said(head)));
     auto said = run_ok(repo, {"symbolic-ref", "HEAD"});  // git's own words for it
     return std::unexpected(said ? branch_error::git(std::string(git::trim_white_space(*said)))
                                 : said.error());

@@ -24,11 +24,10 @@ namespace halvo {
 enum class ErrorKind : std::uint8_t {
   Other,               // made from a text alone: no kind was said
   InvalidArgument,     // the caller's input is refused
-  NotFound,            // what was asked for does not exist
+  NotFound,            // what was asked for does not exist (a file, a record, a repository where one was asked)
   AlreadyExists,       // what was to be made exists already
   PermissionDenied,    // not allowed (the file system, a service's answer)
   FailedPrecondition,  // the state does not allow it now (changes not committed, the current branch)
-  NotARepository,      // git finds no repository where it was asked
   ToolFailed,          // a program ran and refused or failed (git, cargo, npm ...)
   Unavailable,         // a program could not be started, a service not reached
   TimedOut,            // ended at its time limit
@@ -47,7 +46,6 @@ constexpr std::string_view error_kind_name(ErrorKind kind) {
     case ErrorKind::AlreadyExists: return "AlreadyExists";
     case ErrorKind::PermissionDenied: return "PermissionDenied";
     case ErrorKind::FailedPrecondition: return "FailedPrecondition";
-    case ErrorKind::NotARepository: return "NotARepository";
     case ErrorKind::ToolFailed: return "ToolFailed";
     case ErrorKind::Unavailable: return "Unavailable";
     case ErrorKind::TimedOut: return "TimedOut";

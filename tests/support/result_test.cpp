@@ -123,7 +123,6 @@ TEST(ErrorKindName, NamesEveryKind) {
       {ErrorKind::AlreadyExists, "AlreadyExists"},
       {ErrorKind::PermissionDenied, "PermissionDenied"},
       {ErrorKind::FailedPrecondition, "FailedPrecondition"},
-      {ErrorKind::NotARepository, "NotARepository"},
       {ErrorKind::ToolFailed, "ToolFailed"},
       {ErrorKind::Unavailable, "Unavailable"},
       {ErrorKind::TimedOut, "TimedOut"},

@@ -7,7 +7,7 @@
 //   EXPECT_THAT(r, HasError("Unknown category: x"));       // an error the inner matcher accepts
 //   EXPECT_THAT(r, HasError(StartsWith("Git command failed: ")));
 //   EXPECT_THAT(r, HasErrorKind(ErrorKind::NotFound));      // an error of that kind
-//   EXPECT_THAT(r, HasError(ErrorKind::NotARepository, "Not a Git repository"));  // both
+//   EXPECT_THAT(r, HasError(ErrorKind::NotFound, "Not a Git repository"));  // both
 // The inner matchers are gmock's; a plain value stands for Eq(value).
 #include <ostream>
 #include <type_traits>

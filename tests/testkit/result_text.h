@@ -15,7 +15,7 @@
 namespace halvo {
 
 // An Error prints as its text does (quoted), with its kind when it has one:
-// "Not a Git repository" (NotARepository). GoogleTest would otherwise print the
+// "Not a Git repository" (NotFound). GoogleTest would otherwise print the
 // string it is as a list of characters.
 inline void PrintTo(const Error& error, std::ostream* os) {
   *os << ::testing::PrintToString(error.text());

@@ -44,10 +44,11 @@ Result<const json::Value*> Call::lookup(std::string_view key, ParamKind kind) {
   const bool required = kind == ParamKind::Json;
   const std::string_view command_name = command();
   if (payload_.is_bytes()) {
-    return fail(invalid_args_text(
-        command_name, key,
-        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command_name,
-                    key)));
+    return fail(ErrorKind::InvalidArgument,
+                invalid_args_text(command_name, key,
+                                  fmt::format("command {} expected a value for key {} but the IPC call used a bytes "
+                                              "payload",
+                                              command_name, key)));
   }
   const auto& body = payload_.value();
   if (body.is_object()) {
@@ -55,8 +56,8 @@ Result<const json::Value*> Call::lookup(std::string_view key, ParamKind kind) {
     if (it != body.end()) return &*it;
   }
   if (!required) return static_cast<const json::Value*>(nullptr);
-  return fail(invalid_args_text(command_name, key,
-                                fmt::format("command {} missing required key {}", command_name, key)));
+  return fail(ErrorKind::InvalidArgument,
+              invalid_args_text(command_name, key, fmt::format("command {} missing required key {}", command_name, key)));
 }
 
 Result<json::Value> Call::any(std::string_view key) {

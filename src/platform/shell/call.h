@@ -12,6 +12,10 @@
 //   if (!args) return fail(args.error());
 //   auto& [date, limit, manager] = *args;
 //
+// A value that does not fit its parameter (a missing required key, a payload
+// that is no object, a wrong type, a bytes payload) fails with
+// invalid_args_text, of kind InvalidArgument.
+//
 // Each read is checked against the command's row: a key the row does not
 // declare, or one read as another kind than declared (call.arg or call.any
 // for arg(), call.opt for opt(), call.state for state()), fails naming the
@@ -70,7 +74,7 @@ class Call {
   Result<T> arg(std::string_view key) {
     HALVO_ASSIGN_OR_RETURN(auto v, lookup(key, ParamKind::Json));
     auto r = ArgReader<T>::read(*v);
-    if (!r) return fail(invalid_args_text(command(), key, r.error()));
+    if (!r) return fail(ErrorKind::InvalidArgument, invalid_args_text(command(), key, r.error().text()));
     return r;
   }
 
@@ -80,7 +84,7 @@ class Call {
     HALVO_ASSIGN_OR_RETURN(auto v, lookup(key, ParamKind::OptionalJson));
     if (v == nullptr || v->is_null()) return std::optional<T>{};
     auto r = ArgReader<T>::read(*v);
-    if (!r) return fail(invalid_args_text(command(), key, r.error()));
+    if (!r) return fail(ErrorKind::InvalidArgument, invalid_args_text(command(), key, r.error().text()));
     return std::optional<T>(std::move(*r));
   }
 

@@ -192,7 +192,7 @@ template <bool WithCall, class F, class... Ps, std::size_t N, std::size_t... I>
 Result<std::string> read_then_run(const F& fn, Call& call, const std::array<std::string_view, N>& keys, std::tuple<Ps...>*,
                         std::index_sequence<I...>) {
   std::tuple<std::optional<typename Param<Ps>::held>...> values;
-  std::string error;
+  Error error;
   auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
     using P = std::tuple_element_t<J, std::tuple<Ps...>>;
     auto r = Param<P>::read(call, keys[J]);

@@ -11,8 +11,6 @@
 namespace halvo::token_manager {
 namespace {
 
-enum class LoadFault { StoreUnreadable, Missing, RecordUnreadable };
-
 // A reader's message about a stored file, without the stored text the parser
 // quotes: a damaged token or settings file would otherwise put the secret it
 // holds into the answer ("...; last read: '\"SECRET'"). The record layer's
@@ -32,35 +30,19 @@ std::string without_stored_text(std::string_view message) {
   return out;
 }
 
-struct LoadFailure {
-  LoadFault fault;
-  std::string text;
-};
-
-std::expected<ProviderConfig, LoadFailure> try_load(std::string_view name) {
-  auto store = store::Store::open(kConfigStoreFile);
-  if (!store)
-    return std::unexpected(LoadFailure{LoadFault::StoreUnreadable, "Store Build Error: " + without_stored_text(store.error())});
-  auto value = (*store)->get(config_key(name));
-  if (!value) {
-    return std::unexpected(LoadFailure{LoadFault::Missing, "Provider config not found for: " + std::string(name)});
-  }
-  auto config = json::from_value<ProviderConfig>(*value);
-  if (!config) {
-    return std::unexpected(
-        LoadFailure{LoadFault::RecordUnreadable, "Failed to deserialize provider config: " + without_stored_text(config.error())});
-  }
-  return std::move(*config);
-}
-
 }  // namespace
 
 // ---- settings -------------------------------------------------------------
 
 Result<ProviderConfig> load_provider_config(std::string_view name) {
-  auto r = try_load(name);
-  if (!r) return fail(std::move(r.error().text));
-  return std::move(*r);
+  auto store = store::Store::open(kConfigStoreFile);
+  if (!store) return fail(ErrorKind::Io, "Store Build Error: " + without_stored_text(store.error().text()));
+  auto value = (*store)->get(config_key(name));
+  if (!value) return fail(ErrorKind::NotFound, "Provider config not found for: " + std::string(name));
+  auto config = json::from_value<ProviderConfig>(*value);
+  if (!config)
+    return fail(ErrorKind::InvalidData, "Failed to deserialize provider config: " + without_stored_text(config.error().text()));
+  return std::move(*config);
 }
 
 Status save_provider_config(const ProviderConfig& config) {
@@ -81,11 +63,11 @@ Result<TokenManager> create_token_manager(ProviderConfig config) {
 
 Result<TokenManager> get_token_manager() {
   const std::string_view name = kWithings;
-  auto loaded = try_load(name);
+  auto loaded = load_provider_config(name);
   if (loaded) return create_token_manager(std::move(*loaded));
 
   ProviderConfig fallback = default_provider_config();
-  if (loaded.error().fault == LoadFault::Missing) {
+  if (loaded.error().is(ErrorKind::NotFound)) {
     // A fresh installation: write the default so that it can be edited later.
     HALVO_TRY(save_provider_config(fallback));
   }
@@ -94,9 +76,9 @@ Result<TokenManager> get_token_manager() {
   // that cannot be read fails the manager above, and nothing is said then.
   // What the user has is kept; the reader's message may quote values, so it
   // stays out of the log.
-  if (manager && loaded.error().fault != LoadFault::Missing)
+  if (manager && !loaded.error().is(ErrorKind::NotFound))
     log::warn("auth", log::Origin{"oauth", "token_manager", "get_token_manager"},
-              loaded.error().fault == LoadFault::StoreUnreadable
+              loaded.error().is(ErrorKind::Io)
                   ? "Provider settings file cannot be read; using the built-in settings and leaving the file as it is"
                   : "Stored provider settings are invalid; using the built-in settings and leaving the stored entry "
                     "as it is",

@@ -111,7 +111,10 @@ class TokenManager {
 Result<TokenManager> get_token_manager();
 
 // The configuration stored under "provider:" + name; `name` inside the record
-// is not compared with the key.
+// is not compared with the key. Fails when the settings file cannot be read
+// ("Store Build Error: ...", Io), holds no entry for the provider ("Provider
+// config not found for: NAME", NotFound) or one that does not read ("Failed to
+// deserialize provider config: ...", InvalidData).
 Result<ProviderConfig> load_provider_config(std::string_view name);
 // Stores `config` under "provider:" + its own name and saves the config file.
 Status save_provider_config(const ProviderConfig& config);

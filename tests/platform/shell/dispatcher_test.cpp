@@ -178,6 +178,7 @@ TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
     auto r = call(c.command, c.payload);
     ASSERT_FALSE(r.has_value()) << c.command << " answered " << *r;
     EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().kind(), ErrorKind::InvalidArgument) << c.error;
   }
   EXPECT_EQ(body_runs, 0);
 

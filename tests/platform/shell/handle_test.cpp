@@ -118,10 +118,13 @@ TEST_F(HandleTest, EveryValueIsReadBeforeTheBodyAndTheFirstFailureIsTheAnswer) {
   };
   const std::string state_missing =
       "state not managed for field `journalService` on command `record_entry`: no state of this type is registered";
+  // A value that does not fit its parameter reaches the caller as InvalidArgument; a state the
+  // application lacks is no fault of the caller's arguments.
   struct Case {
     std::string_view what;
     Payload payload;
     std::string error;
+    bool argument = true;
   };
   const std::vector<Case> cases{
       {"no object", obj(Json::array({"2024-05-01"})),
@@ -139,12 +142,13 @@ TEST_F(HandleTest, EveryValueIsReadBeforeTheBodyAndTheFirstFailureIsTheAnswer) {
        "invalid args `notes` for command `record_entry`: invalid type: boolean `true`, expected a string"},
       {"any value but a missing one", without("extra"),
        "invalid args `extra` for command `record_entry`: command record_entry missing required key extra"},
-      {"every argument well, no state", obj(whole), state_missing},
+      {"every argument well, no state", obj(whole), state_missing, false},
   };
   for (const auto& c : cases) {
     auto r = call("record_entry", c.payload);
     ASSERT_FALSE(r.has_value()) << c.what << " answered " << *r;
     EXPECT_EQ(r.error(), c.error) << c.what;
+    EXPECT_EQ(r.error().is(ErrorKind::InvalidArgument), c.argument) << c.what;
   }
   EXPECT_EQ(record_body_runs, 0);
 

@@ -105,6 +105,34 @@ TEST_F(TokenManagerTest, UnreadableEntryIsKeptAndDefaultsAreUsedInMemory) {
   EXPECT_EQ(warnings, 1);
 }
 
+// Why no stored settings came is the kind the manager decides on: none stored
+// (the default is written), a file that cannot be read, an entry that does not read.
+TEST_F(TokenManagerTest, EachWayTheStoredSettingsFailIsAKind) {
+  J broken = stored_entry();
+  broken.erase("token_url");
+  struct Case {
+    std::string_view what;
+    std::optional<std::string> file;  // none: no settings file
+    ErrorKind kind;
+    std::string error;  // its start
+  };
+  const std::vector<Case> cases{
+      {"nothing stored", std::nullopt, ErrorKind::NotFound, "Provider config not found for: withings"},
+      {"another provider's entry only", J{{"provider:other", stored_entry()}}.dump(), ErrorKind::NotFound,
+       "Provider config not found for: withings"},
+      {"a file that does not read", "{not json", ErrorKind::Io, "Store Build Error: "},
+      {"an entry that does not read", J{{"provider:withings", broken}}.dump(), ErrorKind::InvalidData,
+       "Failed to deserialize provider config: missing field `token_url`"},
+  };
+  for (const auto& c : cases) {
+    // A data folder of its own: a store file once read stays in memory.
+    test::TempDir data;
+    env::ScopedOverride data_env("HALVO_DATA_DIR", data.str());
+    if (c.file) data.write("halvo_oauth_config.json", *c.file);
+    EXPECT_THAT(load_provider_config("withings"), HasError(c.kind, StartsWith(c.error))) << c.what;
+  }
+}
+
 TEST_F(TokenManagerTest, DamagedConfigFileIsNeitherReplacedNorUsed) {
   dir_.write("halvo_oauth_config.json", "{not json");
   auto m = get_token_manager();

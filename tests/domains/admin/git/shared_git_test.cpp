@@ -629,6 +629,9 @@ TEST_F(SharedGitCommands, RepositoryInfoAndStatus) {
   auto plain = repo.root() / "plain";
   fs::create_directories(plain);
   EXPECT_EQ(commands.error("git_get_repository_info", {{"path", plain.string()}}), "Not a Git repository");
+  // No repository where one was asked for: to a caller, NotFound.
+  EXPECT_THAT(commands.invoke("git_get_repository_info", {{"path", plain.string()}}),
+              HasError(ErrorKind::NotFound, "Not a Git repository"));
   EXPECT_EQ(commands.ok("shared_git_validate_repository", {{"path", (repo.root() / "nope").string()}}), "false");
   EXPECT_EQ(commands.ok("git_validate_repository", {{"path", repo.work().string()}}), "true");
   EXPECT_FALSE(commands.invoke("git_validate_repository").has_value());

@@ -114,7 +114,7 @@ TEST(TagConfig, OptionsAndErrorTexts) {
 
 TEST(TagErrors, TextsAndKinds) {
   const std::vector<std::tuple<Error, ErrorKind, std::string>> cases{
-      {tag_error::repository_not_found("/x"), ErrorKind::NotARepository, "Git repository not found or invalid: /x"},
+      {tag_error::repository_not_found("/x"), ErrorKind::NotFound, "Git repository not found or invalid: /x"},
       {tag_error::git_command_failed("git fetch", "timed out after 3 s", ErrorKind::TimedOut), ErrorKind::TimedOut,
        "Git command failed: git fetch - timed out after 3 s"},
       {tag_error::tag_not_found("v1"), ErrorKind::NotFound, "Tag not found: v1"},

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "domains/health/oura/sync/day_assembly.h"
+#include "domains/health/oura/sync/day_fetch.h"
 #include "domains/health/oura/sync/day_store.h"
 #include "domains/health/oura/sync/day_sync.h"
 #include "domains/health/oura/sync/history_sync.h"
@@ -157,6 +158,49 @@ TEST(OuraDayFetch, AStalledApiIsCutAtItsOwnTimeLimit) {
   auto f = fetch_oura_day(oura.token(), w, test::outside());
   EXPECT_EQ(f.failed_members().size(), kDayMembers);
   EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: ")) << *f.tag.error;
+}
+
+// How a member's request failed is its error's kind, the refusal and whether it went out beside it.
+TEST(OuraDayFetch, EachWayAReplyFailsIsAKind) {
+  auto response = [](int status, std::string body, http::Headers headers = {}) {
+    http::Response r;
+    r.status = status;
+    r.body = std::move(body);
+    r.headers = std::move(headers);
+    return Result<http::Response>(std::move(r));
+  };
+  const std::string refused_url = "error sending request for url (http://127.0.0.1:9/): error trying to connect";
+  struct Case {
+    std::string_view what;
+    Result<http::Response> reply;
+    ErrorKind kind;
+    std::string error;                   // its start
+    std::optional<std::string> refusal;  // a status outside 200..299
+    bool unsent;
+  };
+  const std::vector<Case> cases{
+      {"no connection", fail(ErrorKind::Unavailable, refused_url), ErrorKind::Unavailable, "HTTP Fehler: " + refused_url,
+       std::nullopt, true},
+      {"out of time", fail(ErrorKind::TimedOut, "operation timed out"), ErrorKind::TimedOut,
+       "HTTP Fehler: operation timed out", std::nullopt, false},
+      {"a body cut off", fail(ErrorKind::Other, "request or response body error"), ErrorKind::Unavailable,
+       "HTTP Fehler: request or response body error", std::nullopt, false},
+      {"unauthorized", response(401, "{}"), ErrorKind::PermissionDenied, "Fehlerhafte Antwort: 401 Unauthorized",
+       "401 Unauthorized", false},
+      {"too many", response(429, "{}", {{"Retry-After", "30"}}), ErrorKind::Unavailable,
+       "Fehlerhafte Antwort: 429 Too Many Requests", "429 Too Many Requests (Retry-After: 30)", false},
+      {"not there", response(404, "{}"), ErrorKind::NotFound, "Fehlerhafte Antwort: 404 Not Found", "404 Not Found",
+       false},
+      {"no JSON", response(200, "<html>"), ErrorKind::InvalidData, "JSON Parsing Fehler: ", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    FetchOutcome outcome;
+    auto r = read_collection_reply(c.reply, false, &outcome);
+    EXPECT_THAT(r, HasError(c.kind, StartsWith(c.error))) << c.what;
+    EXPECT_EQ(outcome.refusal, c.refusal) << c.what;
+    EXPECT_EQ(outcome.unsent, c.unsent) << c.what;
+    EXPECT_EQ(outcome.reached, c.reply.has_value()) << c.what;
+  }
 }
 
 // Every endpoint refuses with a status of its own, so each outcome shows which endpoint's

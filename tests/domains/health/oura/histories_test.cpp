@@ -59,6 +59,46 @@ TEST_F(Histories, ResilienceErrors) {
   EXPECT_THAT(r, HasError(StartsWith("❌ Fehler beim Parsen der JSON-Antwort: ")));
 }
 
+// Whatever words each history puts around a failed read, the caller decides on
+// its kind: a refusal has its status's kind, an answer without rows is
+// InvalidData, no answer at all Unavailable.
+TEST_F(Histories, AFailedReadKeepsItsKind) {
+  struct Case {
+    std::string_view what;
+    std::optional<rest_server::Fault> fault;  // none: no service listens where the settings point
+    ErrorKind kind;
+    std::string resilience, vascular;  // the start of each history's error
+  };
+  const std::vector<Case> cases{
+      {"refused", rest_server::Fault{.method = "GET", .status = 403, .body = "no"}, ErrorKind::PermissionDenied,
+       "❌ Fehler beim Abrufen der Resilience-Daten: 403 Forbidden - no", "Supabase API error: 403 Forbidden - no"},
+      {"busy", rest_server::Fault{.method = "GET", .status = 503, .body = "later"}, ErrorKind::Unavailable,
+       "❌ Fehler beim Abrufen der Resilience-Daten: 503 Service Unavailable - later",
+       "Supabase API error: 503 Service Unavailable - later"},
+      {"no rows", rest_server::Fault{.method = "GET", .status = 200, .body = "{}"}, ErrorKind::InvalidData,
+       "❌ Fehler beim Parsen der JSON-Antwort: expected an array of rows",
+       "Failed to parse JSON response: expected an array of rows"},
+      {"no answer", std::nullopt, ErrorKind::Unavailable, "❌ HTTP Fehler beim Abrufen der Resilience-Daten: error sending",
+       "HTTP request failed: error sending"},
+  };
+  for (const auto& c : cases) {
+    rest_->server().clear_faults();
+    if (c.fault) {
+      rest_->server().fail(*c.fault);
+    } else {
+      auto s = store::Store::open("halvo_supabase_store.json");
+      ASSERT_THAT(s, IsOk());
+      (*s)->set("SUPABASE_URL", test::HttpServer::refused_base_url());
+      ASSERT_TRUE((*s)->save());
+    }
+    auto resilience =
+        commands_.invoke("get_oura_resilience_history", {{"startDate", "2025-03-01"}, {"endDate", "2025-03-02"}});
+    EXPECT_THAT(resilience, HasError(c.kind, StartsWith(c.resilience))) << c.what;
+    auto vascular = commands_.invoke("get_oura_vascular_history", {{"request", {"2025-03-01", "2025-03-02"}}});
+    EXPECT_THAT(vascular, HasError(c.kind, StartsWith(c.vascular))) << c.what;
+  }
+}
+
 TEST_F(Histories, VascularEntriesAndSkippedRows) {
   store("2025-03-01", "cardiovascular_age", R"({"day":"2025-03-01","vascular_age":45})");
   store("2025-03-02", "cardiovascular_age", R"({"day":"2025-03-02","vascular_age":null})");

@@ -1,6 +1,7 @@
 #include "domains/admin/git/shared/git_operations.h"
 
 #include "domains/admin/git/shared/git_time.h"
+#include "domains/admin/git/shared/not_a_repository.h"
 #include "domains/admin/git/shared/repository_facts.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
@@ -68,7 +69,7 @@ Result<LastCommitInfo> last_commit_info(const SharedGitConfig& config) {
 }
 
 Result<RepositoryInfo> repository_info(const SharedGitConfig& config, const time::Clock& clock) {
-  if (!is_git_repository_at(config)) return fail(ErrorKind::NotARepository, "Not a Git repository");
+  if (!is_git_repository_at(config)) return fail(not_a_repository("Not a Git repository"));
   RepositoryInfo info;
   HALVO_ASSIGN_OR_RETURN(auto top, ask_git(config, top_level_fact(), kQuery));
   info.path = std::move(top);

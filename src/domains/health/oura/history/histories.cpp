@@ -38,40 +38,39 @@ std::optional<std::string> text_member(const json::Value& v, const char* key) {
 }
 
 // The error log line and the answer of a failed history read; each history
-// words them its own way.
+// words them its own way, from what went wrong: the service refused (its
+// status line and body text), an answer held no rows (InvalidData), or no
+// answer came.
 struct FailureWords {
   std::string logged;
   std::string answered;
 };
 
-std::string failed_history(const log::Origin& origin, const HistoryFailure& e, const FailureWords& words) {
-  if (e.kind == HistoryFailure::Kind::status) log::debug("health", origin, "Response status: " + e.status);
+std::string failed_history(const log::Origin& origin, const rest::PageError& e, const FailureWords& words) {
+  if (e.failed_status()) log::debug("health", origin, "Response status: " + e.response->status_text());
   log::error("health", origin, words.logged);
   return words.answered;
 }
 
-FailureWords resilience_words(const HistoryFailure& e) {
-  switch (e.kind) {
-    case HistoryFailure::Kind::transport:
-      return {"HTTP request failed: " + e.text, "❌ HTTP Fehler beim Abrufen der Resilience-Daten: " + e.text};
-    case HistoryFailure::Kind::status: {
-      const std::string body = e.body.value_or("Unknown error");
-      return {"HTTP error " + e.status + ": " + body,
-              "❌ Fehler beim Abrufen der Resilience-Daten: " + e.status + " - " + body};
-    }
-    case HistoryFailure::Kind::not_rows:
-      return {"JSON parsing failed: " + e.text, "❌ Fehler beim Parsen der JSON-Antwort: " + e.text};
+FailureWords resilience_words(const rest::PageError& e) {
+  if (e.failed_status()) {
+    const std::string status = e.response->status_text();
+    const std::string body = e.response->text();
+    return {"HTTP error " + status + ": " + body, "❌ Fehler beim Abrufen der Resilience-Daten: " + status + " - " + body};
   }
-  return {};
+  if (e.kind() == ErrorKind::InvalidData)
+    return {"JSON parsing failed: " + e.text(), "❌ Fehler beim Parsen der JSON-Antwort: " + e.text()};
+  return {"HTTP request failed: " + e.text(), "❌ HTTP Fehler beim Abrufen der Resilience-Daten: " + e.text()};
 }
 
-FailureWords vascular_words(const HistoryFailure& e) {
+FailureWords vascular_words(const rest::PageError& e) {
   std::string text;
-  switch (e.kind) {
-    case HistoryFailure::Kind::transport: text = "HTTP request failed: " + e.text; break;
-    case HistoryFailure::Kind::status: text = "Supabase API error: " + e.status + " - " + e.body.value_or(""); break;
-    case HistoryFailure::Kind::not_rows: text = "Failed to parse JSON response: " + e.text; break;
-  }
+  if (e.failed_status())
+    text = "Supabase API error: " + e.response->status_text() + " - " + e.response->text();
+  else if (e.kind() == ErrorKind::InvalidData)
+    text = "Failed to parse JSON response: " + e.text();
+  else
+    text = "HTTP request failed: " + e.text();
   return {text, text};
 }
 
@@ -102,7 +101,7 @@ Result<std::string> resilience_history(std::shared_ptr<http::Client> client, con
   HistoryQuery query{"resilience", rest::query_value(start), rest::query_value(end)};
   log::debug("health", kResilience, "Query URL: " + history_query_url(config->url, query));
   auto rows = read_history(rest::RestClient(config->url, config->key, client), query);
-  if (!rows) return fail(failed_history(kResilience, rows.error(), resilience_words(rows.error())));
+  if (!rows) return fail(rows.error().kind(), failed_history(kResilience, rows.error(), resilience_words(rows.error())));
   log::debug("health", kResilience, "Response status: " + http::status_text(rows->status));
   log::info("health", kResilience, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
   std::vector<DailyResilienceRecord> records;
@@ -140,7 +139,7 @@ Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const
   HistoryQuery query{"cardiovascular_age", start, end};
   log::debug("health", kVascular, "Query URL: " + history_query_url(config->url, query));
   auto rows = read_history(rest::RestClient(config->url, config->key, client), query);
-  if (!rows) return fail(failed_history(kVascular, rows.error(), vascular_words(rows.error())));
+  if (!rows) return fail(rows.error().kind(), failed_history(kVascular, rows.error(), vascular_words(rows.error())));
   log::debug("health", kVascular, "Response status: " + http::status_text(rows->status));
   log::info("health", kVascular, "Received " + std::to_string(rows->rows.size()) + " records from Supabase");
   std::string out = "[";

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "shared/rest/paged_reader.h"
-
 namespace halvo::oura {
 namespace {
 
@@ -21,22 +19,14 @@ std::string history_query_url(std::string_view base, const HistoryQuery& q) {
   return std::string(base) + history_query_path(q);
 }
 
-std::expected<HistoryRows, HistoryFailure> read_history(const rest::RestClient& rest, const HistoryQuery& query) {
+std::expected<HistoryRows, rest::PageError> read_history(const rest::RestClient& rest, const HistoryQuery& query) {
   auto read = rest::read_pages(rest, rest::ranged_get(rest, history_query_path(query)), kPageRows);
-  if (!read) {
-    const auto& e = read.error();
-    if (e.failed_status())
-      return std::unexpected(
-          HistoryFailure{HistoryFailure::Kind::status, {}, e.response->status_text(), e.response->text()});
-    if (e.kind() == ErrorKind::InvalidData)  // a page without rows, or no paging as asked
-      return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, e.text(), {}, {}});
-    return std::unexpected(HistoryFailure{HistoryFailure::Kind::transport, e.text(), {}, {}});
-  }
+  if (!read) return std::unexpected(std::move(read.error()));
   auto rows = json::parse(read->rows_text());
-  if (!rows) return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, rows.error(), {}, {}});
+  if (!rows) return std::unexpected(rest::PageError{Error(ErrorKind::InvalidData, rows.error().text()), std::nullopt});
   if (!rows->is_array()) {
-    return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows,
-                                          "expected an array of rows, got " + json::describe(*rows), {}, {}});
+    return std::unexpected(rest::PageError{
+        Error(ErrorKind::InvalidData, "expected an array of rows, got " + json::describe(*rows)), std::nullopt});
   }
   return HistoryRows{std::move(*rows), read->last_status};
 }

@@ -2,11 +2,10 @@
 // The history read of `oura_data`: the rows whose JSON column's `day` lies within a range,
 // newest day first, read page by page to the end of the list.
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/http/http.h"
+#include "shared/rest/paged_reader.h"
 #include "shared/rest/rest_client.h"
 #include "support/json/json.h"
 
@@ -23,19 +22,15 @@ std::string history_query_path(const HistoryQuery& query);
 // The same behind the base address.
 std::string history_query_url(std::string_view base, const HistoryQuery& query);
 
-struct HistoryFailure {
-  enum class Kind { transport, status, not_rows } kind;
-  std::string text;          // the client's or the reader's text
-  std::string status;        // "<code> <reason>" for status failures
-  std::optional<std::string> body;  // the body text of a status failure, none when unreadable
-};
-
 struct HistoryRows {
   json::Value rows;  // every row, in the order of the pages
   int status = 0;    // of the last page read
 };
 
 // Every row of the query, read page by page from the client's base address.
-std::expected<HistoryRows, HistoryFailure> read_history(const rest::RestClient& rest, const HistoryQuery& query);
+// Fails as rest::read_pages does (no answer: Unavailable or TimedOut; a status
+// outside 200..299: the status's kind, the answer in `response`), and with
+// InvalidData where the rows are no JSON array.
+std::expected<HistoryRows, rest::PageError> read_history(const rest::RestClient& rest, const HistoryQuery& query);
 
 }  // namespace halvo::oura

@@ -106,8 +106,7 @@ void collect(Listing& listing, Keep keep, Fetched<T>& out) {
   if (out.failed()) return;
   auto records = json::from_value<std::vector<T>>(listing.pages.take_records());
   if (!records) {
-    out.failure = FetchOutcome::Failure::unreadable;
-    out.error = std::move(records.error());
+    out.error = Error(ErrorKind::InvalidData, records.error().text());
     return;
   }
   for (auto& r : *records) {
@@ -136,9 +135,7 @@ std::array<const FetchOutcome*, kDayMembers> DayFetches::outcomes() const {
 
 bool DayFetches::service_unreachable() const {
   const auto all = outcomes();
-  return std::all_of(all.begin(), all.end(), [](const FetchOutcome* o) {
-    return o->failure == FetchOutcome::Failure::no_reply && o->unsent && !o->reached;
-  });
+  return std::all_of(all.begin(), all.end(), [](const FetchOutcome* o) { return o->failed() && o->unsent && !o->reached; });
 }
 
 DayWindow day_window(Date day, Date today) {
@@ -172,22 +169,18 @@ Result<json::Value> read_collection_reply(const Result<http::Response>& reply, b
   FetchOutcome ignored;
   FetchOutcome& o = outcome ? *outcome : ignored;
   if (!reply) {
-    o.failure = FetchOutcome::Failure::no_reply;
+    const ErrorKind kind = reply.error().is(ErrorKind::TimedOut) ? ErrorKind::TimedOut : ErrorKind::Unavailable;
     o.unsent = reply.error().is(ErrorKind::Unavailable);
-    return fail("HTTP Fehler: " + reply.error());
+    return fail(kind, "HTTP Fehler: " + reply.error().text());
   }
   o.reached = true;
   if (!reply->success()) {
-    o.failure = FetchOutcome::Failure::refused;
     o.refusal = reply->status_text();
     if (auto wait = reply->header("Retry-After")) *o.refusal += " (Retry-After: " + text::quoted_start(*wait) + ")";
-    return fail("Fehlerhafte Antwort: " + reply->status_text());
+    return fail(http::status_error_kind(reply->status), "Fehlerhafte Antwort: " + reply->status_text());
   }
   auto doc = text_reply ? json::parse(reply->text()) : json::parse(reply->body);
-  if (!doc) {
-    o.failure = FetchOutcome::Failure::unreadable;
-    return fail("JSON Parsing Fehler: " + doc.error());
-  }
+  if (!doc) return fail(ErrorKind::InvalidData, "JSON Parsing Fehler: " + doc.error().text());
   return doc;
 }
 
@@ -216,8 +209,7 @@ DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, const Outs
       }
       auto next = l.pages.take(std::move(*doc));
       if (!next) {
-        l.outcome.failure = FetchOutcome::Failure::unreadable;
-        l.outcome.error = std::move(next.error());
+        l.outcome.error = Error(ErrorKind::InvalidData, next.error().text());
         continue;
       }
       if (!*next) continue;
@@ -239,14 +231,13 @@ std::string all_members_failed_text(const DayFetches& f) {
   bool reached = false;
   for (const FetchOutcome* o : f.outcomes()) {
     reached = reached || o->reached;
-    switch (o->failure) {
-      case FetchOutcome::Failure::none: break;
-      case FetchOutcome::Failure::no_reply: ++unanswered; break;
-      case FetchOutcome::Failure::unreadable: ++unread; break;
-      case FetchOutcome::Failure::refused:
-        if (std::find(refusals.begin(), refusals.end(), *o->refusal) == refusals.end())
-          refusals.push_back(*o->refusal);
-        break;
+    if (!o->failed()) continue;
+    if (o->refusal) {
+      if (std::find(refusals.begin(), refusals.end(), *o->refusal) == refusals.end()) refusals.push_back(*o->refusal);
+    } else if (o->error->is(ErrorKind::InvalidData)) {
+      ++unread;
+    } else {
+      ++unanswered;
     }
   }
   if (!reached) return std::string(kAllFetchesFailedText);

@@ -15,6 +15,7 @@
 
 #include "domains/health/oura/records/oura_records.h"
 #include "platform/http/http.h"
+#include "support/result.h"
 
 namespace halvo {
 struct Outside;
@@ -24,20 +25,16 @@ namespace halvo::oura {
 
 inline constexpr std::size_t kDayMembers = 15;
 
-// How a member's requests went, whatever its record type.
+// How a member's requests went, whatever its record type. A listing that failed has its error,
+// of the kind that tells how: the failing request got no reply (Unavailable, TimedOut where a
+// time limit ended it), a status outside 200..299 (the status's kind, http::status_error_kind,
+// and `refusal` beside it), or its reply or the records of the listing did not read (InvalidData).
 struct FetchOutcome {
-  enum class Failure {
-    none,
-    no_reply,    // the failing request got no reply
-    refused,     // it got a status outside 200..299
-    unreadable,  // its reply, or the records of the listing, did not read
-  };
-  std::optional<std::string> error;  // set when the listing failed
-  Failure failure = Failure::none;
-  std::optional<std::string> refusal;  // for `refused`: "401 Unauthorized", with
+  std::optional<Error> error;          // set when the listing failed
+  std::optional<std::string> refusal;  // for a status outside 200..299: "401 Unauthorized", with
                                        // " (Retry-After: …)" where the reply gives one
   bool reached = false;                // a reply of the service came to one of its requests
-  bool unsent = false;                 // for `no_reply`: the failing request never went out
+  bool unsent = false;                 // for no reply: the failing request never went out
                                        // (no connection to the service could be made)
   bool failed() const { return error.has_value(); }
 };

@@ -32,14 +32,14 @@ Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& targe
 }
 
 // A probe window that could not be read: refused, unanswered or unreadable, never empty.
-std::string probe_failure_text(Date first, Date last, const FetchOutcome& outcome, const std::string& error) {
+std::string probe_failure_text(Date first, Date last, const FetchOutcome& outcome, const Error& error) {
   std::string why;
-  switch (outcome.failure) {
-    case FetchOutcome::Failure::refused: why = "Oura lehnte die Abfrage ab: " + outcome.refusal.value_or(error); break;
-    case FetchOutcome::Failure::no_reply: why = "die Abfrage kam nicht an (" + error + ")"; break;
-    case FetchOutcome::Failure::none:
-    case FetchOutcome::Failure::unreadable: why = "die Antwort war unlesbar (" + error + ")"; break;
-  }
+  if (outcome.refusal)
+    why = "Oura lehnte die Abfrage ab: " + *outcome.refusal;
+  else if (error.is(ErrorKind::InvalidData))
+    why = "die Antwort war unlesbar (" + error.text() + ")";
+  else
+    why = "die Abfrage kam nicht an (" + error.text() + ")";
   return fmt::format("Activity-Probe {} bis {} fehlgeschlagen: {}", time::format_date(first), time::format_date(last),
                      why);
 }
@@ -71,7 +71,7 @@ Result<std::optional<Date>> find_first_activity_day(std::string_view token, Date
     Date window_end = std::min(time::add_days(cursor, 30), last, [](Date a, Date b) { return a < b; });
     FetchOutcome outcome;
     auto doc = fetch_daily_activity(token, cursor, window_end, outside, &outcome);
-    if (!doc) return fail(probe_failure_text(cursor, window_end, outcome, doc.error()));
+    if (!doc) return fail(doc.error().kind(), probe_failure_text(cursor, window_end, outcome, doc.error()));
     if (doc->is_object() && doc->contains("data")) {
       const auto& data = (*doc)["data"];
       if (data.is_array() && !data.empty() && data[0].is_object() && data[0].contains("day") &&

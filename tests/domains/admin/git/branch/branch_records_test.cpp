@@ -55,9 +55,9 @@ TEST(BranchErrors, DisplayTextsAndKinds) {
       {branch_error::merge_conflict(""), {K::FailedPrecondition, "Merge-Konflikt aufgetreten"}},
       {branch_error::merge_conflict("a.txt, b.txt"), {K::FailedPrecondition, "Merge-Konflikt aufgetreten: a.txt, b.txt"}},
       {branch_error::invalid_name("-x"), {K::InvalidArgument, "Ungültiger Branch-Name: -x"}},
-      {branch_error::not_a_repository(), {K::NotARepository, "Kein Git-Repository"}},
+      {branch_error::not_a_repository(), {K::NotFound, "Kein Git-Repository"}},
       {branch_error::io("not found"), {K::Io, "IO-Fehler: not found"}},
-      {branch_error::io("no repository", K::NotARepository), {K::NotARepository, "IO-Fehler: no repository"}},
+      {branch_error::no_repository("no repository"), {K::NotFound, "IO-Fehler: no repository"}},
   };
   for (const auto& [error, expected] : cases) {
     EXPECT_EQ(error.text(), expected.second);

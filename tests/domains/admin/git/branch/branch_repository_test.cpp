@@ -139,7 +139,7 @@ TEST_F(BranchRepo, StatusFailuresOutsideARepositoryAndOnADetachedHead) {
     auto status = read_branch_status(here);
     ASSERT_FALSE(status);
     EXPECT_TRUE(status.error().text().starts_with("IO-Fehler: ")) << status.error().text();
-    EXPECT_THAT(status, HasErrorKind(ErrorKind::NotARepository));
+    EXPECT_THAT(status, HasErrorKind(ErrorKind::NotFound));
   }
   repo.git_ok({"checkout", "-q", "--detach"});
   auto status = read_branch_status(here);

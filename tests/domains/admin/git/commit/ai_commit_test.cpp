@@ -220,7 +220,8 @@ std::string analysis_cut_after(std::size_t bytes) {
 
 // What each service documents for a refused, declined or cut request is named
 // as such: its status and message, the wait it asks for, that the model
-// declined, that the answer stopped at max_tokens.
+// declined, that the answer stopped at max_tokens; each of the kind a caller
+// decides on.
 TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
   const std::string rate_limited =
       "Number of request tokens has exceeded your per-minute rate limit (https://docs.anthropic.com/en/api/rate-limits); "
@@ -241,40 +242,52 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string error;
+    ErrorKind kind;  // what a caller decides on: the status's kind, a declined request, an answer without its text
   } cases[] = {
       {AiProvider::Anthropic, 401, {}, anthropic_error("authentication_error", "invalid x-api-key"),
-       "Anthropic answered 401 Unauthorized: invalid x-api-key"},
+       "Anthropic answered 401 Unauthorized: invalid x-api-key", ErrorKind::PermissionDenied},
       {AiProvider::Anthropic, 429, {{"retry-after", "30"}}, anthropic_error("rate_limit_error", rate_limited),
-       "Anthropic answered 429 Too Many Requests (Retry-After: 30): " + rate_limited.substr(0, 200) + "\u2026"},
-      {AiProvider::Anthropic, 529, {}, anthropic_error("overloaded_error", "Overloaded"), "Anthropic answered 529: Overloaded"},
+       "Anthropic answered 429 Too Many Requests (Retry-After: 30): " + rate_limited.substr(0, 200) + "\u2026",
+       ErrorKind::Unavailable},
+      {AiProvider::Anthropic, 529, {}, anthropic_error("overloaded_error", "Overloaded"), "Anthropic answered 529: Overloaded",
+       ErrorKind::Unavailable},
       {AiProvider::Anthropic, 404, {}, anthropic_error("not_found_error", "The requested resource could not be found."),
-       "Anthropic answered 404 Not Found: The requested resource could not be found."},
+       "Anthropic answered 404 Not Found: The requested resource could not be found.", ErrorKind::NotFound},
       {AiProvider::Anthropic, 200, {}, anthropic_message(analysis_cut_after(90), "max_tokens"),
-       "Anthropic's answer was cut at max_tokens (100)"},
+       "Anthropic's answer was cut at max_tokens (100)", ErrorKind::InvalidData},
       {AiProvider::Anthropic, 200, {}, refusal_body.dump(2),
-       "Anthropic declined the request: This request was declined because it could enable cyber harm."},
-      {AiProvider::Anthropic, 200, {}, refusal_unexplained.dump(2), "Anthropic declined the request"},
+       "Anthropic declined the request: This request was declined because it could enable cyber harm.",
+       ErrorKind::PermissionDenied},
+      {AiProvider::Anthropic, 200, {}, refusal_unexplained.dump(2), "Anthropic declined the request",
+       ErrorKind::PermissionDenied},
       // A gateway in front of the service that sends no envelope: the start of what it sent.
       {AiProvider::Anthropic, 502, {}, "<html><body>502 Bad Gateway</body></html>",
-       "Anthropic answered 502 Bad Gateway: <html><body>502 Bad Gateway</body></html>"},
+       "Anthropic answered 502 Bad Gateway: <html><body>502 Bad Gateway</body></html>", ErrorKind::Unavailable},
       {AiProvider::OpenAI, 401, {},
        openai_error("Incorrect API key provided: sk-abc. You can find your API key at "
                     "https://platform.openai.com/account/api-keys.",
                     "invalid_request_error", "invalid_api_key"),
        "OpenAI answered 401 Unauthorized: Incorrect API key provided: sk-abc. You can find your API key at "
-       "https://platform.openai.com/account/api-keys."},
+       "https://platform.openai.com/account/api-keys.",
+       ErrorKind::PermissionDenied},
       {AiProvider::OpenAI, 429, {},
        openai_error("You exceeded your current quota, please check your plan and billing details.", "insufficient_quota",
                     "insufficient_quota"),
        "OpenAI answered 429 Too Many Requests: You exceeded your current quota, please check your plan and billing "
-       "details."},
+       "details.",
+       ErrorKind::Unavailable},
       {AiProvider::OpenAI, 429, {{"retry-after", "20"}},
        openai_error("Rate limit reached for requests", "requests", "rate_limit_exceeded"),
-       "OpenAI answered 429 Too Many Requests (Retry-After: 20): Rate limit reached for requests"},
+       "OpenAI answered 429 Too Many Requests (Retry-After: 20): Rate limit reached for requests", ErrorKind::Unavailable},
       {AiProvider::OpenAI, 503, {},
        openai_error("The engine is currently overloaded, please try again later", "server_error", nullptr),
-       "OpenAI answered 503 Service Unavailable: The engine is currently overloaded, please try again later"},
-      {AiProvider::OpenAI, 200, {}, openai_completion_cut(analysis_cut_after(120)), "OpenAI's answer was cut at max_tokens (100)"},
+       "OpenAI answered 503 Service Unavailable: The engine is currently overloaded, please try again later",
+       ErrorKind::Unavailable},
+      {AiProvider::OpenAI, 200, {}, openai_completion_cut(analysis_cut_after(120)), "OpenAI's answer was cut at max_tokens (100)",
+       ErrorKind::InvalidData},
+      // A 2xx body that is no JSON.
+      {AiProvider::OpenAI, 200, {}, "<html><body>maintenance</body></html>",
+       "expected value at line 1 column 1", ErrorKind::InvalidData},
   };
   for (const auto& c : cases) {
     const std::string path = c.provider == AiProvider::OpenAI ? "/v1/chat/completions" : "/v1/messages";
@@ -288,6 +301,7 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
     auto r = request_ai_commit_analysis({"api.rs"}, "+x\n", cfg, test::outside());
     ASSERT_FALSE(r) << c.body;
     EXPECT_EQ(r.error(), c.error) << c.body;
+    EXPECT_EQ(r.error().kind(), c.kind) << c.error;
   }
 
   // An answer that stopped at the limit but reads whole is taken.

@@ -19,7 +19,6 @@ namespace halvo::commit {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = CommitTypeError::Kind;
 
 class CommitTypeFile : public ::testing::Test {
  protected:
@@ -34,7 +33,7 @@ class CommitTypeFile : public ::testing::Test {
 
 template <class T>
 std::string error_text(const CommitTypeResult<T>& r) {
-  return r ? std::string("ok") : commit_type_error_text(r.error());
+  return r ? std::string("ok") : r.error().text();
 }
 
 TEST_F(CommitTypeFile, NoFileListsTheBuiltInTypes) {
@@ -76,7 +75,7 @@ TEST_F(CommitTypeFile, KeyRule) {
     EXPECT_FALSE(is_kebab_case_key(bad)) << bad;
     auto r = add_commit_type(bad, "n", "e", "d", CommitCategory::Custom, file);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, Kind::InvalidKeyFormat);
+    EXPECT_EQ(r.error().kind(), ErrorKind::InvalidArgument);
   }
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(error_text(add_commit_type("My-Type", "", "", "", CommitCategory::Custom, file)),
@@ -151,8 +150,8 @@ TEST_F(CommitTypeFile, UnreadableFileListsBuiltInsAndStopsEveryChange) {
     EXPECT_EQ(listing(), default_commit_types()) << text;
     auto custom_types = load_custom_commit_types(file);
     ASSERT_FALSE(custom_types) << text;
-    auto expected_kind = text.find('\xff') != std::string::npos ? Kind::IoError : Kind::ParseError;
-    EXPECT_EQ(custom_types.error().kind, expected_kind) << text;
+    auto expected_kind = text.find('\xff') != std::string::npos ? ErrorKind::Io : ErrorKind::InvalidData;
+    EXPECT_EQ(custom_types.error().kind(), expected_kind) << text;
     std::vector<std::string> refusals{
         error_text(add_commit_type("new-one", "n", "e", "d", CommitCategory::Custom, file)),
         error_text(update_commit_type_entry(custom("feat"), file)),
@@ -160,10 +159,49 @@ TEST_F(CommitTypeFile, UnreadableFileListsBuiltInsAndStopsEveryChange) {
         error_text(toggle_commit_type_active("feat", file)),
     };
     for (const auto& r : refusals)
-      EXPECT_TRUE(r.starts_with(expected_kind == Kind::IoError ? "IO error: " : "Parse error: ")) << r;
+      EXPECT_TRUE(r.starts_with(expected_kind == ErrorKind::Io ? "IO error: " : "Parse error: ")) << r;
     EXPECT_EQ(contents(), text);
   }
   EXPECT_EQ(error_text(load_custom_commit_types(file)).substr(0, 10), "IO error: ");
+}
+
+// Each failure of the catalogue is of the kind a caller decides on, in its own words.
+TEST_F(CommitTypeFile, EachFailureIsOfItsKind) {
+  auto error_of = [](const auto& r) { return r ? Error("ok") : r.error(); };
+  auto add = [&](std::string key) { return error_of(add_commit_type(key, "n", "e", "d", CommitCategory::Custom, file)); };
+  struct Case {
+    std::string_view what;
+    Error error;
+    ErrorKind kind;
+    std::string text;  // its start
+  };
+  // In order: the last two change the file first.
+  const std::vector<Case> cases{
+      {"a key not in kebab case", add("my_type"), ErrorKind::InvalidArgument,
+       "Invalid key format: my_type. Must be kebab-case (e.g., 'my-commit-type')"},
+      {"a key taken", add("feat"), ErrorKind::AlreadyExists, "Key already exists: feat"},
+      {"an unknown key", error_of(toggle_commit_type_active("ghost", file)), ErrorKind::NotFound,
+       "Commit type not found: ghost"},
+      {"a built-in type", error_of(delete_custom_commit_type("feat", file)), ErrorKind::FailedPrecondition,
+       "Cannot delete default commit type: feat"},
+      {"a file that does not parse",
+       [&] {
+         dir.write(".halvo-commit-types.json", "[] trailing");
+         return add("new-one");
+       }(),
+       ErrorKind::InvalidData, "Parse error: "},
+      {"a file that cannot be read",
+       [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+         return add("new-one");
+       }(),
+       ErrorKind::Io, "IO error: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.error.kind(), c.kind) << c.what << ": " << c.error.text();
+    EXPECT_TRUE(c.error.text().starts_with(c.text)) << c.what << ": " << c.error.text();
+  }
 }
 
 TEST_F(CommitTypeFile, FolderInThePlaceOfTheFile) {

@@ -68,7 +68,7 @@ BranchResult<void> open_repository(const git::SharedGitConfig& repo) {
   if (!found.error().run) return std::unexpected(branch_error::io(found.error().text(), ErrorKind::Unavailable));
   if (found.error().timed_out())
     return std::unexpected(branch_error::io(time_limit_text(repo, git::git_dir_fact().args), ErrorKind::TimedOut));
-  return std::unexpected(branch_error::io(git_said(*found.error().run), ErrorKind::NotARepository));
+  return std::unexpected(branch_error::no_repository(git_said(*found.error().run)));
 }
 
 #define OPEN_OR_RETURN()                                                                  \
@@ -270,7 +270,7 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
   EXITED_OR_RETURN(head);
   if (!head) {
     if (head.error().run->exit_code != 1)
-      return std::unexpected(branch_error::io(git_said(*head.error().run), ErrorKind::NotARepository));
+      return std::unexpected(branch_error::no_repository(git_said(*head.error().run)));
     auto said = worded(repo, git::run_git(repo, {"symbolic-ref", "HEAD"}, git::kAsWritten));  // git's own words for it
     return std::unexpected(said ? branch_error::git(std::string(git::trim_white_space(*said)))
                                 : said.error());

@@ -6,7 +6,7 @@
 // GIT_WORK_TREE, safe.directory, linked working trees), and does the work as
 // the user's git would: sparse checkout, hooks, signing and SHA-256
 // repositories included. Each operation answers a value or an error of
-// branch_error: "IO-Fehler: ..." (NotARepository) when git finds no
+// branch_error: "IO-Fehler: ..." (NotFound, branch_error::no_repository) when git finds no
 // repository, otherwise "Git-Befehl fehlgeschlagen: ..." with git's own text.
 // Each operation runs git with `repo`, the room's runner and settings, in
 // the current folder: git finds the repository by its own rule, and the

@@ -1,5 +1,7 @@
 #include "domains/admin/git/branch/models/branch_records.h"
 
+#include "domains/admin/git/shared/not_a_repository.h"
+
 namespace halvo::branch {
 
 std::vector<BranchType> default_branch_types() {
@@ -71,7 +73,8 @@ Error merge_conflict(const std::string& paths) {
 Error invalid_name(const std::string& name) {
   return Error(ErrorKind::InvalidArgument, "Ungültiger Branch-Name: " + name);
 }
-Error not_a_repository() { return Error(ErrorKind::NotARepository, "Kein Git-Repository"); }
+Error not_a_repository() { return git::not_a_repository("Kein Git-Repository"); }
+Error no_repository(std::string message) { return git::not_a_repository("IO-Fehler: " + message); }
 Error io(std::string message, ErrorKind kind) { return Error(kind, "IO-Fehler: " + message); }
 
 }  // namespace branch_error

@@ -80,8 +80,11 @@ Error uncommitted_changes();                          // FailedPrecondition
 // The paths in conflict when a merge found some ("" for none): FailedPrecondition.
 Error merge_conflict(const std::string& paths);
 Error invalid_name(const std::string& name);  // InvalidArgument
-Error not_a_repository();                     // NotARepository
-// "IO-Fehler: ...": Io, or the kind given (NotARepository where git finds none).
+// git finds no repository (git::not_a_repository: NotFound): "Kein Git-Repository", or
+// "IO-Fehler: " with git's own words.
+Error not_a_repository();
+Error no_repository(std::string message);
+// "IO-Fehler: ...": Io, or the kind given (TimedOut, Unavailable).
 Error io(std::string message, ErrorKind kind = ErrorKind::Io);
 }  // namespace branch_error
 

@@ -45,7 +45,7 @@ halvo::Result<halvo::build::CopyPairs> halvo::shell::ArgReader<halvo::build::Cop
   halvo::build::CopyPairs out;
   for (auto& pair : lists) {
     if (pair.size() != 2)
-      return fail("invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
+      return fail(ErrorKind::InvalidArgument, "invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
     out.pairs.emplace_back(std::move(pair[0]), std::move(pair[1]));
   }
   return out;

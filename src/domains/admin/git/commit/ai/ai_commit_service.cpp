@@ -62,11 +62,15 @@ Result<AiCommitAnalysis> ask_cloud(const Outside& outside, const http::Request& 
                                    std::uint64_t max_tokens) {
   HALVO_ASSIGN_OR_RETURN(auto response, outside.http->send(request));
   const ChatReply reply = read_chat_reply(response, service);
-  if (reply.outcome != ChatReply::Outcome::text)
-    return fail(reply.outcome == ChatReply::Outcome::no_text && reply.cut ? cut_answer_error(service, max_tokens)
-                                                                          : reply.error);
-  auto analysis = json::from_text<AiCommitAnalysis>(reply.text);
-  if (!analysis) return fail(reply.cut ? cut_answer_error(service, max_tokens) : analysis.error());
+  // An answer without the text, or whose text does not read, is named as cut where it was.
+  if (!reply.text) {
+    if (reply.cut && reply.text.error().is(ErrorKind::InvalidData))
+      return fail(ErrorKind::InvalidData, cut_answer_error(service, max_tokens));
+    return fail(reply.text.error());
+  }
+  auto analysis = json::from_text<AiCommitAnalysis>(*reply.text);
+  if (!analysis)
+    return fail(ErrorKind::InvalidData, reply.cut ? cut_answer_error(service, max_tokens) : analysis.error().text());
   HALVO_ASSIGN_OR_RETURN(auto type, release::read_commit_type(json::Value(analysis->commit_type)));
   analysis->commit_type = std::string(release::short_word(type));
   return analysis;

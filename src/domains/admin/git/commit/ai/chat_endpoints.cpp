@@ -85,18 +85,15 @@ http::Request anthropic_messages_request(const Outside& outside, std::string_vie
 }
 
 ChatReply read_chat_reply(const http::Response& response, ChatService service) {
-  using Outcome = ChatReply::Outcome;
   ChatReply r;
   if (!response.success()) {
-    r.outcome = Outcome::refused;
-    r.error = refusal_text(response, service);
+    r.text = fail(http::status_error_kind(response.status), refusal_text(response, service));
     return r;
   }
   std::string scratch;
   auto body = json::parse(response.text_view(scratch));
   if (!body) {
-    r.outcome = Outcome::unreadable;
-    r.error = std::move(body.error());
+    r.text = fail(ErrorKind::InvalidData, body.error().text());
     return r;
   }
   const bool openai = service == ChatService::openai;
@@ -105,23 +102,21 @@ ChatReply read_chat_reply(const http::Response& response, ChatService service) {
   r.cut = stop && *stop == (openai ? "length" : "max_tokens");
 
   if (!openai && stop && *stop == "refusal") {
-    r.outcome = Outcome::declined;
-    r.error = "Anthropic declined the request";
-    if (auto why = text_at(&*body, "stop_details.explanation")) r.error += ": " + text::quoted_start(*why);
+    std::string declined = "Anthropic declined the request";
+    if (auto why = text_at(&*body, "stop_details.explanation")) declined += ": " + text::quoted_start(*why);
+    r.text = fail(ErrorKind::PermissionDenied, std::move(declined));
     return r;
   }
   const json::Value* text = first ? member_at(*first, openai ? "message.content" : "text") : nullptr;
   if (text && text->is_string()) {
-    r.outcome = Outcome::text;
     r.text = text->get<std::string>();
     return r;
   }
   if (auto why = openai ? text_at(first, "message.refusal") : nullptr) {
-    r.outcome = Outcome::declined;
-    r.error = "OpenAI declined the request: " + text::quoted_start(*why);
+    r.text = fail(ErrorKind::PermissionDenied, "OpenAI declined the request: " + text::quoted_start(*why));
     return r;
   }
-  r.error = "Invalid response format";
+  r.text = fail(ErrorKind::InvalidData, "Invalid response format");
   return r;
 }
 

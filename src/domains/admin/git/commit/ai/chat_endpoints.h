@@ -8,6 +8,7 @@
 
 #include "platform/http/http.h"
 #include "support/json/json.h"
+#include "support/result.h"
 
 namespace halvo {
 struct Outside;
@@ -47,19 +48,18 @@ http::Request anthropic_messages_request(const Outside& outside, std::string_vie
 // `finish_reason` is "length" (OpenAI) or `stop_reason` is "max_tokens"
 // (Anthropic); its text is then incomplete (cut_answer_error names that).
 // Quoted service texts are cut by text::quoted_start.
+//
+// The reply is the model's text or the error the user is told, of a kind:
+//   a refusal: the status's (http::status_error_kind: 401 PermissionDenied,
+//     429 and 5xx Unavailable ...)
+//   a model that declined: PermissionDenied
+//   a 2xx body that is not JSON (the JSON reader's text), or one without the
+//     text where the service puts it ("Invalid response format"): InvalidData
+// Beside it whether the answer stopped at `max_tokens`, which a caller words
+// its own error from where the text is missing or does not read.
 struct ChatReply {
-  enum class Outcome {
-    text,        // the model's text is in `text`
-    refused,     // a status outside 2xx
-    declined,    // the model declined to answer
-    unreadable,  // a 2xx body that is not JSON; `error` is the JSON reader's text
-    no_text,     // a 2xx JSON body without the text where the service puts it
-  };
-  Outcome outcome = Outcome::no_text;
-  std::string text;
+  Result<std::string> text;
   bool cut = false;
-  // For every outcome but `text`: what the user is told; no_text gives "Invalid response format".
-  std::string error;
 };
 
 ChatReply read_chat_reply(const http::Response& response, ChatService service);

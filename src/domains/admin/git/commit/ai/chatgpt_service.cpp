@@ -179,12 +179,14 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   body["temperature"] = std::isfinite(temperature) ? json::Value(temperature) : json::Value(nullptr);
 
   HALVO_ASSIGN_OR_RETURN(auto response, outside.http->send(openai_chat_request(outside, config.api_key, json::write(body))));
-  // The shared reader tells a refusal and a declined request apart; this
-  // command names a refusal by the whole body's start and decodes the rest as
-  // its own record, so that its decoding texts name the field at fault.
-  const ChatReply read = read_chat_reply(response, ChatService::openai);
-  if (read.outcome == ChatReply::Outcome::refused) return fail("OpenAI API error: " + text::quoted_start(response.text()));
-  if (read.outcome == ChatReply::Outcome::declined) return fail(read.error);
+  // This command names a refusal by the whole body's start, a declined
+  // request as the shared reader words it (the one error of it that is not
+  // InvalidData on a 2xx), and decodes the rest as its own record, so that
+  // its decoding texts name the field at fault.
+  if (!response.success())
+    return fail(http::status_error_kind(response.status), "OpenAI API error: " + text::quoted_start(response.text()));
+  if (auto read = read_chat_reply(response, ChatService::openai).text; !read && !read.error().is(ErrorKind::InvalidData))
+    return fail(read.error());
   auto reply = json::from_text<OpenAIResponse>(response.text());
   if (!reply) return fail(http::decode_error_text(reply.error()));
   if (reply->choices.empty()) return fail("No response from OpenAI API");

@@ -32,16 +32,12 @@ Result<C> category_argument(const std::string& word) {
   return fail("Unknown category: " + text::quoted_start(word));
 }
 
-Result<std::vector<CommitType>> listing() {
-  auto all = load_all_commit_types();
-  if (!all) return fail(commit_type_error_text(all.error()));
-  return std::move(*all);
-}
+Result<std::vector<CommitType>> listing() { return load_all_commit_types(); }
 
 // The envelope of an editing command; a type in `data` as a generic value (keys in byte order).
 template <class T>
 std::string envelope(const CommitTypeResult<T>& r, std::string success_text) {
-  if (!r) return shell::answer(json::MessageResponse::refused(commit_type_error_text(r.error())));
+  if (!r) return shell::answer(json::MessageResponse::refused(r.error().text()));
   if constexpr (std::is_same_v<T, void>)
     return shell::answer(json::MessageResponse::ok(std::move(success_text)));
   else

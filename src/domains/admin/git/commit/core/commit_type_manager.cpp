@@ -16,10 +16,26 @@ namespace halvo::commit {
 namespace fs = std::filesystem;
 namespace {
 
-using Kind = CommitTypeError::Kind;
+using text::quoted_start;
 
-std::unexpected<CommitTypeError> error(Kind kind, std::string text) {
-  return std::unexpected(CommitTypeError{kind, std::move(text)});
+std::unexpected<Error> invalid_key(std::string_view key) {
+  return fail(ErrorKind::InvalidArgument,
+              "Invalid key format: " + quoted_start(key) + ". Must be kebab-case (e.g., 'my-commit-type')");
+}
+std::unexpected<Error> key_exists(std::string_view key) {
+  return fail(ErrorKind::AlreadyExists, "Key already exists: " + quoted_start(key));
+}
+std::unexpected<Error> not_found(std::string_view key) {
+  return fail(ErrorKind::NotFound, "Commit type not found: " + quoted_start(key));
+}
+std::unexpected<Error> cannot_delete_default(std::string_view key) {
+  return fail(ErrorKind::FailedPrecondition, "Cannot delete default commit type: " + quoted_start(key));
+}
+std::unexpected<Error> io_error(std::string_view cause) {
+  return fail(ErrorKind::Io, "IO error: " + quoted_start(cause));
+}
+std::unexpected<Error> parse_error(std::string_view cause) {
+  return fail(ErrorKind::InvalidData, "Parse error: " + quoted_start(cause));
 }
 
 // Editing operations read, change and write the file whole; one at a time,
@@ -38,7 +54,7 @@ class EditLock {
       : in_process_(edit_mutex()), across_processes_(files::CycleLock::acquire(file)) {}
 
   CommitTypeResult<void> held() const {
-    if (!across_processes_) return error(Kind::IoError, across_processes_.error());
+    if (!across_processes_) return io_error(across_processes_.error().text());
     return {};
   }
 
@@ -111,25 +127,11 @@ auto change_listed(const fs::path& file, std::string_view key, Change change)
   if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
   HALVO_ASSIGN_OR_RETURN(auto catalogue, read_for_change(file));
   auto at = catalogue.find(key);
-  if (!at) return error(Kind::NotFound, std::string(key));
+  if (!at) return not_found(key);
   return change(catalogue, *at);
 }
 
 }  // namespace
-
-std::string commit_type_error_text(const CommitTypeError& e) {
-  switch (e.kind) {
-    case Kind::InvalidKeyFormat:
-      return "Invalid key format: " + text::quoted_start(e.text) + ". Must be kebab-case (e.g., 'my-commit-type')";
-    case Kind::KeyAlreadyExists: return "Key already exists: " + text::quoted_start(e.text);
-    case Kind::NotFound: return "Commit type not found: " + text::quoted_start(e.text);
-    case Kind::CannotDeleteDefault: return "Cannot delete default commit type: " + text::quoted_start(e.text);
-    case Kind::IoError: return "IO error: " + text::quoted_start(e.text);
-    case Kind::ParseError: return "Parse error: " + text::quoted_start(e.text);
-    case Kind::SerializeError: return "Serialize error: " + text::quoted_start(e.text);
-  }
-  return e.text;
-}
 
 bool is_kebab_case_key(std::string_view key) {
   if (key.empty()) return false;
@@ -145,17 +147,17 @@ CommitTypeResult<std::vector<CommitType>> load_custom_commit_types(const fs::pat
   auto status = fs::status(file, ec);
   if (ec || !fs::exists(status)) return std::vector<CommitType>{};
   auto bytes = files::read_file_bytes(file);
-  if (!bytes) return error(Kind::IoError, bytes.error());
-  if (!text::is_valid_utf8(*bytes)) return error(Kind::IoError, "stream did not contain valid UTF-8");
+  if (!bytes) return io_error(bytes.error().text());
+  if (!text::is_valid_utf8(*bytes)) return io_error("stream did not contain valid UTF-8");
   auto types = json::from_text<std::vector<CommitType>>(*bytes);
-  if (!types) return error(Kind::ParseError, std::move(types.error()));
+  if (!types) return parse_error(types.error().text());
   return std::move(*types);
 }
 
 CommitTypeResult<void> save_custom_commit_types(const std::vector<CommitType>& types, const fs::path& file) {
   files::remove_stale_temporaries(file);
   auto written = files::write_file_atomic(file, json::to_pretty_text(types));
-  if (!written) return error(Kind::IoError, std::move(written.error()));
+  if (!written) return io_error(written.error().text());
   return {};
 }
 
@@ -166,11 +168,11 @@ CommitTypeResult<std::vector<CommitType>> load_all_commit_types(const fs::path& 
 
 CommitTypeResult<CommitType> add_commit_type(std::string key, std::string name, std::string emoji,
                                              std::string description, CommitCategory category, const fs::path& file) {
-  if (!is_kebab_case_key(key)) return error(Kind::InvalidKeyFormat, std::move(key));
+  if (!is_kebab_case_key(key)) return invalid_key(key);
   EditLock lock(file);
   if (auto held = lock.held(); !held) return std::unexpected(std::move(held.error()));
   HALVO_ASSIGN_OR_RETURN(auto catalogue, read_for_change(file));
-  if (catalogue.find(key)) return error(Kind::KeyAlreadyExists, std::move(key));
+  if (catalogue.find(key)) return key_exists(key);
   CommitType added{std::move(key), std::move(name), std::move(emoji), std::move(description), category, true, true};
   auto records = std::move(catalogue.stored);
   records.push_back(added);
@@ -189,7 +191,7 @@ CommitTypeResult<CommitType> update_commit_type_entry(CommitType updated, const 
 
 CommitTypeResult<void> delete_custom_commit_type(std::string_view key, const fs::path& file) {
   return change_listed(file, key, [&](Catalogue& c, std::size_t at) -> CommitTypeResult<void> {
-    if (!c.listing[at].is_custom) return error(Kind::CannotDeleteDefault, std::string(key));
+    if (!c.listing[at].is_custom) return cannot_delete_default(key);
     c.remove(at);
     return save_custom_commit_types(c.to_store(), file);
   });
@@ -212,8 +214,8 @@ CommitTypeResult<void> reset_commit_types(const fs::path& file) {
   std::error_code ec;
   auto status = fs::status(file, ec);
   if (ec || !fs::exists(status)) return {};
-  if (fs::is_directory(status)) return error(Kind::IoError, files::os_error_text(EISDIR));
-  if (!fs::remove(file, ec) && ec) return error(Kind::IoError, ec.message());
+  if (fs::is_directory(status)) return io_error(files::os_error_text(EISDIR));
+  if (!fs::remove(file, ec) && ec) return io_error(ec.message());
   return {};
 }
 

@@ -16,31 +16,22 @@
 #include <vector>
 
 #include "domains/admin/git/commit/models/commit_type.h"
+#include "support/result.h"
 
 namespace halvo::commit {
 
 // Relative: the file lies in the process's working directory.
 inline constexpr std::string_view kCommitTypesFile = ".halvo-commit-types.json";
 
-struct CommitTypeError {
-  enum class Kind {
-    InvalidKeyFormat,
-    KeyAlreadyExists,
-    NotFound,
-    CannotDeleteDefault,
-    IoError,
-    ParseError,
-    SerializeError,
-  };
-  Kind kind;
-  std::string text;  // the key, or the cause of a file error
-};
-
-// "Invalid key format: my_key. Must be kebab-case (e.g., 'my-commit-type')", "Commit type not found: x", ...
-std::string commit_type_error_text(const CommitTypeError& error);
-
+// The failures of the catalogue, each with its text:
+//   InvalidArgument "Invalid key format: my_key. Must be kebab-case (e.g., 'my-commit-type')"
+//   AlreadyExists   "Key already exists: KEY"
+//   NotFound        "Commit type not found: KEY"
+//   FailedPrecondition "Cannot delete default commit type: KEY"
+//   Io              "IO error: CAUSE" (the file, or its lock, cannot be read or written)
+//   InvalidData     "Parse error: CAUSE" (the file holds no list of commit types)
 template <class T>
-using CommitTypeResult = std::expected<T, CommitTypeError>;
+using CommitTypeResult = Result<T>;
 
 // Lower-case ASCII letters, digits and single inner hyphens; not empty.
 bool is_kebab_case_key(std::string_view key);

@@ -1,7 +1,7 @@
 #include "domains/admin/git/tags/models/manager_config.h"
 
+#include "domains/admin/git/shared/not_a_repository.h"
 #include "platform/outside/outside.h"
-
 #include "support/text/quoted_start.h"
 
 namespace halvo::tags {
@@ -25,7 +25,7 @@ namespace tag_error {
 using text::quoted_start;
 
 Error repository_not_found(const std::string& path) {
-  return Error(ErrorKind::NotARepository, "Git repository not found or invalid: " + quoted_start(path));
+  return git::not_a_repository("Git repository not found or invalid: " + quoted_start(path));
 }
 Error git_command_failed(const std::string& command, const std::string& error, ErrorKind kind) {
   return Error(kind, "Git command failed: " + quoted_start(command) + " - " + quoted_start(error));

@@ -49,7 +49,7 @@ TagManagerConfig default_tag_manager_config(const Outside& outside);
 // The tag manager's failures: errors of the shared kinds with the tag tools'
 // own texts.
 namespace tag_error {
-// "Git repository not found or invalid: PATH": NotARepository.
+// "Git repository not found or invalid: PATH": NotFound (git::not_a_repository).
 Error repository_not_found(const std::string& path);
 // "Git command failed: COMMAND - ERROR": ToolFailed, or the kind given
 // (TimedOut for a git ended at its time limit).

@@ -70,7 +70,7 @@ class Call {
   Result<T> arg(std::string_view key) {
     HALVO_ASSIGN_OR_RETURN(auto v, lookup(key, ParamKind::Json));
     auto r = ArgReader<T>::read(*v);
-    if (!r) return fail(invalid_args_text(command(), key, r.error()));
+    if (!r) return fail(invalid_args_text(command(), key, r.error().text()));
     return r;
   }
 
@@ -80,7 +80,7 @@ class Call {
     HALVO_ASSIGN_OR_RETURN(auto v, lookup(key, ParamKind::OptionalJson));
     if (v == nullptr || v->is_null()) return std::optional<T>{};
     auto r = ArgReader<T>::read(*v);
-    if (!r) return fail(invalid_args_text(command(), key, r.error()));
+    if (!r) return fail(invalid_args_text(command(), key, r.error().text()));
     return std::optional<T>(std::move(*r));
   }
 

@@ -197,7 +197,7 @@ Result<std::string> read_then_run(const F& fn, Call& call, const std::array<std:
     using P = std::tuple_element_t<J, std::tuple<Ps...>>;
     auto r = Param<P>::read(call, keys[J]);
     if (!r) {
-      error = std::move(r.error());
+      error = std::move(r.error()).text();
       return false;
     }
     std::get<J>(values).emplace(std::move(*r));

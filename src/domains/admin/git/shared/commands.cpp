@@ -22,7 +22,7 @@ Result<std::string> execute_command(const Outside& outside, std::vector<std::str
   // The job is to run the git command the caller gives, but not to let an
   // option start some other program.
   if (auto allowed = check_git_arguments(args); !allowed)
-    return fail(SharedGitError::command_failed(git_command_text(args), allowed.error(), ErrorKind::InvalidArgument));
+    return fail(SharedGitError::command_failed(git_command_text(args), allowed.error().text(), ErrorKind::InvalidArgument));
   auto out = run_git(git_config(outside), args);
   if (!out) return fail(out.error());
   return json::write(ojson(*out));

@@ -28,9 +28,9 @@ GitResult<std::pair<std::uint64_t, std::uint64_t>> ahead_behind_counts(const Sha
   // Output of another shape counts nothing; a piece that is no count fails.
   if (counts.pieces.size() != 2) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
   auto behind = counts.behind();
-  if (!behind) return std::unexpected(SharedGitError::parse(behind.error()));
+  if (!behind) return std::unexpected(SharedGitError::parse(behind.error().text()));
   auto ahead = counts.ahead();
-  if (!ahead) return std::unexpected(SharedGitError::parse(ahead.error()));
+  if (!ahead) return std::unexpected(SharedGitError::parse(ahead.error().text()));
   return std::pair<std::uint64_t, std::uint64_t>{*ahead, *behind};
 }
 

@@ -49,7 +49,7 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
                                       const GitRunOptions& options) {
   if (options.check_arguments)
     if (auto allowed = check_git_arguments(args); !allowed)
-      return std::unexpected(SharedGitError::command_failed(git_command_text(args), allowed.error()));
+      return std::unexpected(SharedGitError::command_failed(git_command_text(args), allowed.error().text()));
   using Folder = GitRunOptions::CurrentFolder;
   std::filesystem::path cwd;
   const bool read = options.current_folder == Folder::always ||
@@ -70,7 +70,7 @@ GitResult<process::Outcome> start_git(const SharedGitConfig& config, const std::
   auto outcome = runner.run(command);
   if (!outcome)
     return std::unexpected(
-        SharedGitError::command_failed(git_command_text(args), outcome.error(), ErrorKind::Unavailable));
+        SharedGitError::command_failed(git_command_text(args), outcome.error().text(), ErrorKind::Unavailable));
   return std::move(*outcome);
 }
 

@@ -33,7 +33,7 @@ std::expected<HistoryRows, HistoryFailure> read_history(const rest::RestClient& 
     return std::unexpected(HistoryFailure{HistoryFailure::Kind::transport, e.text(), {}, {}});
   }
   auto rows = json::parse(read->rows_text());
-  if (!rows) return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, rows.error(), {}, {}});
+  if (!rows) return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows, rows.error().text(), {}, {}});
   if (!rows->is_array()) {
     return std::unexpected(HistoryFailure{HistoryFailure::Kind::not_rows,
                                           "expected an array of rows, got " + json::describe(*rows), {}, {}});

@@ -107,7 +107,7 @@ void collect(Listing& listing, Keep keep, Fetched<T>& out) {
   auto records = json::from_value<std::vector<T>>(listing.pages.take_records());
   if (!records) {
     out.failure = FetchOutcome::Failure::unreadable;
-    out.error = std::move(records.error());
+    out.error = std::move(records.error()).text();
     return;
   }
   for (auto& r : *records) {
@@ -174,7 +174,7 @@ Result<json::Value> read_collection_reply(const Result<http::Response>& reply, b
   if (!reply) {
     o.failure = FetchOutcome::Failure::no_reply;
     o.unsent = reply.error().is(ErrorKind::Unavailable);
-    return fail("HTTP Fehler: " + reply.error());
+    return fail(reply.error().context("HTTP Fehler: "));
   }
   o.reached = true;
   if (!reply->success()) {
@@ -186,7 +186,7 @@ Result<json::Value> read_collection_reply(const Result<http::Response>& reply, b
   auto doc = text_reply ? json::parse(reply->text()) : json::parse(reply->body);
   if (!doc) {
     o.failure = FetchOutcome::Failure::unreadable;
-    return fail("JSON Parsing Fehler: " + doc.error());
+    return fail(doc.error().context("JSON Parsing Fehler: "));
   }
   return doc;
 }
@@ -211,13 +211,13 @@ DayFetches fetch_oura_day(std::string_view token, const DayWindow& w, const Outs
       Listing& l = listings[asking[k]];
       auto doc = read_collection_reply(replies[k], kAsked[asking[k]].text_reply, &l.outcome);
       if (!doc) {
-        l.outcome.error = std::move(doc.error());
+        l.outcome.error = std::move(doc.error()).text();
         continue;
       }
       auto next = l.pages.take(std::move(*doc));
       if (!next) {
         l.outcome.failure = FetchOutcome::Failure::unreadable;
-        l.outcome.error = std::move(next.error());
+        l.outcome.error = std::move(next.error()).text();
         continue;
       }
       if (!*next) continue;

@@ -24,7 +24,7 @@ Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& targe
                                                    http::Client& client) {
   HALVO_ASSIGN_OR_RETURN(auto reply, client.send(oura_data_request(target, "GET", query)));
   auto rows = read_row_list_text(reply.body);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   return rows;
 }
 
@@ -68,7 +68,7 @@ Result<std::optional<Date>> find_first_activity_day(std::string_view token, Date
     Date window_end = std::min(time::add_days(cursor, 30), last, [](Date a, Date b) { return a < b; });
     FetchOutcome outcome;
     auto doc = fetch_daily_activity(token, cursor, window_end, outside, &outcome);
-    if (!doc) return fail(probe_failure_text(cursor, window_end, outcome, doc.error()));
+    if (!doc) return fail(probe_failure_text(cursor, window_end, outcome, doc.error().text()));
     if (doc->is_object() && doc->contains("data")) {
       const auto& data = (*doc)["data"];
       if (data.is_array() && !data.empty() && data[0].is_object() && data[0].contains("day") &&
@@ -86,7 +86,7 @@ Result<std::optional<Date>> find_first_missing_day(const rest::RestClient& targe
   HALVO_ASSIGN_OR_RETURN(auto text, oura_data_rows_text(target, "?select=date&date=gte." + time::format_date(first) + "&date=lte." +
                                               time::format_date(last) + "&order=date.asc"));
   auto rows = read_row_list_text(text);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   std::set<Date> stored;
   for (const auto& r : *rows) stored.insert(r.date);
   for (Date d = first; time::days_between(d, last) >= 0; d = time::add_days(d, 1))

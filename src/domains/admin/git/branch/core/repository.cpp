@@ -43,7 +43,7 @@ std::string time_limit_text(const git::SharedGitConfig& repo, const std::vector<
 // ended at its time limit.
 BranchResult<process::Outcome> run(const git::SharedGitConfig& repo, const std::vector<std::string>& args) {
   auto o = git::run_git_outcome(repo, args);
-  if (!o) return std::unexpected(branch_error::git(std::move(o.error()), ErrorKind::Unavailable));
+  if (!o) return std::unexpected(branch_error::git(std::move(o.error()).text(), ErrorKind::Unavailable));
   if (o->timed_out) return std::unexpected(branch_error::git(time_limit_text(repo, args), ErrorKind::TimedOut));
   return std::move(*o);
 }
@@ -58,7 +58,7 @@ BranchResult<std::string> run_ok(const git::SharedGitConfig& repo, const std::ve
 // Whether git finds a repository here at all; git's refusal is the answer otherwise.
 BranchResult<void> open_repository(const git::SharedGitConfig& repo) {
   auto found = git::ask_git_outcome(repo, git::git_dir_fact());
-  if (!found) return std::unexpected(branch_error::io(std::move(found.error()), ErrorKind::Unavailable));
+  if (!found) return std::unexpected(branch_error::io(std::move(found.error()).text(), ErrorKind::Unavailable));
   if (found->outcome.timed_out)
     return std::unexpected(branch_error::io(time_limit_text(repo, git::git_dir_fact().args), ErrorKind::TimedOut));
   if (!found->value)
@@ -77,7 +77,7 @@ BranchResult<std::optional<std::string>> resolve(const git::SharedGitConfig& rep
   auto o = git::ask_git_outcome(repo, fact);
   if (!o) {
     const ErrorKind kind = o.error().kind();
-    return std::unexpected(branch_error::git(std::move(o.error()), kind));
+    return std::unexpected(branch_error::git(std::move(o.error()).text(), kind));
   }
   if (o->outcome.timed_out) return std::unexpected(branch_error::git(time_limit_text(repo, fact.args), ErrorKind::TimedOut));
   return std::move(o->value);
@@ -189,7 +189,7 @@ bool same_folder(const std::string& a, const std::string& b) {
 BranchResult<std::optional<std::string>> worktree_holding(const git::SharedGitConfig& repo, const std::string& name) {
   HALVO_ASSIGN_OR_RETURN(auto trees, list_worktrees(repo));
   auto top = git::ask_git_outcome(repo, git::top_level_fact());
-  if (!top) return std::unexpected(branch_error::git(std::move(top.error()), ErrorKind::Unavailable));
+  if (!top) return std::unexpected(branch_error::git(std::move(top.error()).text(), ErrorKind::Unavailable));
   const std::string own = top->value.value_or("");
   const std::string ref = "refs/heads/" + name;
   for (const auto& tree : trees)
@@ -293,12 +293,12 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
   AheadBehind counts;
   if (has_local && has_tracking) {
     auto read = git::ask_git_outcome(repo, git::ahead_behind_fact(current));
-    if (!read) return std::unexpected(branch_error::git(std::move(read.error()), ErrorKind::Unavailable));
+    if (!read) return std::unexpected(branch_error::git(std::move(read.error()).text(), ErrorKind::Unavailable));
     if (!read->value || read->value->pieces.size() < 2)
       return std::unexpected(branch_error::git(git_said(read->outcome)));
     auto behind = read->value->behind();
     auto ahead = read->value->ahead();
-    if (!behind || !ahead) return std::unexpected(branch_error::git(!behind ? behind.error() : ahead.error()));
+    if (!behind || !ahead) return std::unexpected(branch_error::git(!behind ? behind.error().text() : ahead.error().text()));
     counts = {static_cast<std::uint32_t>(*ahead), static_cast<std::uint32_t>(*behind)};
   }
   status.ahead_behind = counts;

@@ -68,7 +68,7 @@ CleanupConfig get_cleanup_config(GitCleanupState& state) {
 Result<CleanupAnalysis> analyze_git_cleanup_repository(GitCleanupState& state, const git::SharedGitConfig& git,
                                                        const env::Settings& settings) {
   auto remote = git::run_git_outcome(git, {"ls-remote", "origin"});
-  if (!remote) return fail("Fehler beim Abfragen des Remotes: " + remote.error());
+  if (!remote) return fail(remote.error().context("Fehler beim Abfragen des Remotes: "));
   if (!remote->success()) return fail("Remote konnte nicht abgefragt werden");
 
   auto patterns = state.with([](CleanupSlots& s) -> std::optional<std::vector<std::string>> {

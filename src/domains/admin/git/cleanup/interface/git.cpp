@@ -32,7 +32,7 @@ std::string trimmed_out(const process::Outcome& o) { return std::string(text::tr
 // One removal run: its error text, or none when git did it.
 std::optional<std::string> removal_error(const git::SharedGitConfig& git, const std::vector<std::string>& args) {
   auto outcome = git::run_git_outcome(git, args);
-  if (!outcome) return outcome.error();
+  if (!outcome) return outcome.error().text();
   if (!outcome->success()) return failure_text(*outcome);
   return std::nullopt;
 }
@@ -98,7 +98,7 @@ bool check_git_dir(const git::SharedGitConfig& git) {
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
                                             const git::SharedGitConfig& git) {
   auto map = json::from_value<std::map<std::string, std::vector<std::string>>>(files_map);
-  if (!map) return fail("Invalid files_map: " + map.error());
+  if (!map) return fail(map.error().context("Invalid files_map: "));
   // Patterns may share paths ("*.log" and "node_modules" both bring
   // node_modules/debug.log): each path is asked for once, in the order the
   // patterns bring them.
@@ -149,7 +149,7 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
     for (auto& name : *kept) name = shown_of.at(name);
   if (!uncarried.empty()) note("Name nicht als UTF-8 übertragbar, nicht entfernt: " + listed_names(uncarried));
   if (!kept)
-    note("Git-Index nicht prüfbar: " + kept.error());
+    note("Git-Index nicht prüfbar: " + kept.error().text());
   else if (!kept->empty())
     note("Noch im Git-Index: " + listed_names(*kept));
   if (!problems.empty()) return fail("Fehler beim Entfernen aus dem Git-Index: " + text::join(problems, "; "));
@@ -166,19 +166,19 @@ std::string cleanup_commit_message(const std::vector<std::string>& patterns, std
 Result<std::string> commit_cleanup_changes(const std::vector<std::string>& patterns,
                                            std::uint64_t tracked_files_count, const git::SharedGitConfig& git) {
   auto status = git::ask_git_outcome(git, git::status_listing_fact());
-  if (!status) return fail("Fehler beim Prüfen der Änderungen: " + status.error());
+  if (!status) return fail(status.error().context("Fehler beim Prüfen der Änderungen: "));
   if (!status->value) return fail("Fehler beim Prüfen der Änderungen: " + failure_text(status->outcome));
   if (text::is_blank(*status->value)) return std::string("Keine Änderungen zu committen");
 
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(".gitignore", ec))) {
     auto add = git::run_git_outcome(git, {"add", "--", ".gitignore"});
-    if (!add) return fail("Fehler beim Hinzufügen der .gitignore: " + add.error());
+    if (!add) return fail(add.error().context("Fehler beim Hinzufügen der .gitignore: "));
     if (!add->success()) return fail("Fehler beim Hinzufügen der .gitignore: " + failure_text(*add));
   }
 
   auto commit = git::run_git_outcome(git, {"commit", "-m", cleanup_commit_message(patterns, tracked_files_count)});
-  if (!commit) return fail("Fehler beim Committen: " + commit.error());
+  if (!commit) return fail(commit.error().context("Fehler beim Committen: "));
   if (!commit->success()) return fail("Git commit fehlgeschlagen: " + failure_text(*commit, false));
   return std::string("Commit erfolgreich erstellt");
 }
@@ -188,7 +188,7 @@ Result<std::string> push_cleanup_changes(GitCleanupState& state, const git::Shar
   if (!info) return fail("Git-Info nicht verfügbar");
   if (!info->has_upstream) return fail("Kein Upstream-Branch konfiguriert");
   auto push = git::run_git_outcome(git, {"push", "origin", info->current_branch});
-  if (!push) return fail("Fehler beim Pushen: " + push.error());
+  if (!push) return fail(push.error().context("Fehler beim Pushen: "));
   if (!push->success()) return fail("Git push fehlgeschlagen: " + failure_text(*push, false));
   return std::string("Änderungen erfolgreich gepusht");
 }
@@ -198,7 +198,7 @@ Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git) {
   if (!repo) return fail("Kein Git-Repository gefunden. Bitte führe das Tool im Root eines Git-Repositories aus.");
   if (!repo->value) return fail("Kein Git-Repository gefunden.");
   auto branch = git::ask_git_outcome(git, git::current_branch_fact());
-  if (!branch) return fail("Fehler beim Abrufen des aktuellen Branches: " + branch.error());
+  if (!branch) return fail(branch.error().context("Fehler beim Abrufen des aktuellen Branches: "));
   if (!branch->value) return fail("Fehler beim Abrufen des aktuellen Branches: " + failure_text(branch->outcome));
   CleanupGitInfo info;
   info.current_branch = std::move(*branch->value);
@@ -213,7 +213,7 @@ Result<CleanupGitInfo> read_git_info(const git::SharedGitConfig& git) {
 Result<WorkingDirectoryStatus> read_working_directory_status(const std::vector<std::string>& allowed,
                                                              const git::SharedGitConfig& git) {
   auto status = git::ask_git_outcome(git, git::status_listing_fact());
-  if (!status) return fail("Fehler beim Prüfen des Working Directory: " + status.error());
+  if (!status) return fail(status.error().context("Fehler beim Prüfen des Working Directory: "));
   if (!status->value) return fail("Fehler beim Prüfen des Working Directory: " + failure_text(status->outcome));
   const std::string out = std::move(*status->value);
   if (text::is_blank(out)) return WorkingDirectoryStatus{.clean = true, .changes = std::nullopt};

@@ -66,7 +66,7 @@ Result<AiCommitAnalysis> ask_cloud(const Outside& outside, const http::Request& 
     return fail(reply.outcome == ChatReply::Outcome::no_text && reply.cut ? cut_answer_error(service, max_tokens)
                                                                           : reply.error);
   auto analysis = json::from_text<AiCommitAnalysis>(reply.text);
-  if (!analysis) return fail(reply.cut ? cut_answer_error(service, max_tokens) : analysis.error());
+  if (!analysis) return fail(reply.cut ? cut_answer_error(service, max_tokens) : analysis.error().text());
   HALVO_ASSIGN_OR_RETURN(auto type, release::read_commit_type(json::Value(analysis->commit_type)));
   analysis->commit_type = std::string(release::short_word(type));
   return analysis;

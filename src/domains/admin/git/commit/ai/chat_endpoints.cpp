@@ -96,7 +96,7 @@ ChatReply read_chat_reply(const http::Response& response, ChatService service) {
   auto body = json::parse(response.text_view(scratch));
   if (!body) {
     r.outcome = Outcome::unreadable;
-    r.error = std::move(body.error());
+    r.error = std::move(body.error()).text();
     return r;
   }
   const bool openai = service == ChatService::openai;

@@ -38,7 +38,7 @@ class EditLock {
       : in_process_(edit_mutex()), across_processes_(files::CycleLock::acquire(file)) {}
 
   CommitTypeResult<void> held() const {
-    if (!across_processes_) return error(Kind::IoError, across_processes_.error());
+    if (!across_processes_) return error(Kind::IoError, across_processes_.error().text());
     return {};
   }
 
@@ -145,17 +145,17 @@ CommitTypeResult<std::vector<CommitType>> load_custom_commit_types(const fs::pat
   auto status = fs::status(file, ec);
   if (ec || !fs::exists(status)) return std::vector<CommitType>{};
   auto bytes = files::read_file_bytes(file);
-  if (!bytes) return error(Kind::IoError, bytes.error());
+  if (!bytes) return error(Kind::IoError, bytes.error().text());
   if (!text::is_valid_utf8(*bytes)) return error(Kind::IoError, "stream did not contain valid UTF-8");
   auto types = json::from_text<std::vector<CommitType>>(*bytes);
-  if (!types) return error(Kind::ParseError, std::move(types.error()));
+  if (!types) return error(Kind::ParseError, std::move(types.error()).text());
   return std::move(*types);
 }
 
 CommitTypeResult<void> save_custom_commit_types(const std::vector<CommitType>& types, const fs::path& file) {
   files::remove_stale_temporaries(file);
   auto written = files::write_file_atomic(file, json::to_pretty_text(types));
-  if (!written) return error(Kind::IoError, std::move(written.error()));
+  if (!written) return error(Kind::IoError, std::move(written.error()).text());
   return {};
 }
 

@@ -84,8 +84,8 @@ void run_probe(const Outside& outside, Probe& p) {
 
   auto top = git::ask_git_outcome(git::git_config(outside), git::top_level_fact());
   if (!top) {
-    p.lines.push_back("❌ Error getting Git repository root: " + top.error());
-    issue(p, "git_root_error", "Error getting Git repository root", "Git command failed: " + top.error(),
+    p.lines.push_back("❌ Error getting Git repository root: " + top.error().text());
+    issue(p, "git_root_error", "Error getting Git repository root", "Git command failed: " + top.error().text(),
           "Check if Git is installed and accessible");
   } else if (!top->value) {
     p.lines.push_back("❌ Failed to get Git repository root");
@@ -109,7 +109,7 @@ void run_probe(const Outside& outside, Probe& p) {
     if (exists) {
       auto placed = place_in_repository(outside, c);
       if (!placed) {
-        p.lines.push_back("  ❌ Error checking Git repository: " + placed.error());
+        p.lines.push_back("  ❌ Error checking Git repository: " + placed.error().text());
       } else {
         if (p.is_check)
           log::info("admin", kPathsOrigin,
@@ -138,9 +138,9 @@ void run_probe(const Outside& outside, Probe& p) {
   if (auto written = probe_writability(outside); written) {
     p.lines.push_back("✅ ChangelogService.update_changelog_file() succeeded");
   } else {
-    p.lines.push_back("❌ ChangelogService.update_changelog_file() failed: " + written.error());
+    p.lines.push_back("❌ ChangelogService.update_changelog_file() failed: " + written.error().text());
     issue(p, "changelog_service_failed", "ChangelogService test failed",
-          "ChangelogService.update_changelog_file() failed: " + written.error(),
+          "ChangelogService.update_changelog_file() failed: " + written.error().text(),
           "Check file permissions and Git repository status");
   }
 }

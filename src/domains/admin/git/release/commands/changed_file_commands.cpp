@@ -24,7 +24,7 @@ namespace {
 // show and the commit takes back.
 Result<std::vector<std::string>> porcelain_paths(const Outside& outside, const std::string& folder) {
   auto o = git::run_git_outcome(git::git_in_folder(outside, folder), {"status", "--porcelain", "-z"});
-  if (!o) return fail("Failed to execute git status: " + o.error());
+  if (!o) return fail(o.error().context("Failed to execute git status: "));
   if (!o->success()) return fail("Failed to get git status: " + text::quoted_start(err_text(*o)));
   std::vector<std::string> paths;
   for (const auto& entry : git::porcelain_entries(o->out))

@@ -40,7 +40,7 @@ struct Run {
 
 Run run(const Outside& outside, const std::vector<std::string>& args, const std::string& folder) {
   auto o = git::run_git_outcome(git::git_in_folder(outside, folder), args);
-  if (!o) return {o.error(), {}};
+  if (!o) return {o.error().text(), {}};
   return {std::nullopt, std::move(*o)};
 }
 
@@ -49,7 +49,7 @@ Run run(const Outside& outside, const std::vector<std::string>& args, const std:
 template <class T>
 std::pair<Run, std::optional<T>> ask_in_folder(const Outside& outside, const git::GitFact<T>& fact, const std::string& folder) {
   auto reading = git::ask_git_outcome(git::git_in_folder(outside, folder), fact);
-  if (!reading) return {Run{reading.error(), {}}, std::nullopt};
+  if (!reading) return {Run{reading.error().text(), {}}, std::nullopt};
   return {Run{std::nullopt, std::move(reading->outcome)}, std::move(reading->value)};
 }
 
@@ -65,7 +65,7 @@ Result<std::string> smart_commit_folder(const Outside& outside) {
   if (auto configured = outside.setting().get("GIT_REPOSITORY_PATH"); configured && text::is_valid_utf8(*configured))
     return *configured;
   auto top = git::ask_top_level(git::git_config(outside));
-  if (!top) return fail("Failed to verify git repository: " + top.error());
+  if (!top) return fail(top.error().context("Failed to verify git repository: "));
   if (!top->value) return fail("Not a git repository: " + Run{std::nullopt, std::move(top->outcome)}.cause());
   return text::from_utf8_lossy(top->value->string());
 }
@@ -79,7 +79,7 @@ std::vector<std::string> smart_commit_arguments(std::string_view message) {
 
 SmartCommitOutcome create_smart_commit(const Outside& outside, std::string_view message, bool auto_stage) {
   const auto found = smart_commit_folder(outside);
-  if (!found) return {false, found.error()};
+  if (!found) return {false, found.error().text()};
   const std::string& folder = *found;
   if (auto [check, dir] = ask_in_folder(outside, git::git_dir_fact(), folder); !dir) {
     if (check.start_error) return {false, "Failed to verify git repository: " + *check.start_error};

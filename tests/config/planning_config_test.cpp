@@ -27,7 +27,7 @@ using Json = json::Value;
 
 std::string answer(CommandHarness& commands, std::string_view name, Json args = Json::object()) {
   auto r = commands.invoke(name, std::move(args));
-  return r ? *r : "error: " + r.error();
+  return r ? *r : "error: " + r.error().text();
 }
 
 // A live workspace with one aspect, one soft-deleted workspace, one setting.
@@ -75,16 +75,16 @@ Json config_with(const std::vector<std::pair<std::string, std::string>>& aspects
 // The save as the statements run one after another, on one transaction.
 Status save_one_by_one(const Json& config, db::Pool& pool) {
   auto record = json::from_value<WorkspaceConfig>(config);
-  if (!record) return fail("Parse error: " + record.error());
+  if (!record) return fail(record.error().context("Parse error: "));
   auto tx = pool.begin();
-  if (!tx) return fail("Transaction error: " + tx.error());
+  if (!tx) return fail(tx.error().context("Transaction error: "));
   if (auto saved = save_settings(*tx, record->settings); !saved) return saved;
   if (auto saved = save_workspace_tree(*tx, record->workspaces); !saved) return saved;
-  if (auto done = tx->commit(); !done) return fail("Commit error: " + done.error());
+  if (auto done = tx->commit(); !done) return fail(done.error().context("Commit error: "));
   return {};
 }
 
-std::string status_text(const Status& s) { return s ? "ok" : "error: " + s.error(); }
+std::string status_text(const Status& s) { return s ? "ok" : "error: " + s.error().text(); }
 
 TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips) {
   HALVO_REQUIRE_PG();
@@ -129,7 +129,7 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips)
       relayed.relay().reset_counts();
       auto saved = commands.invoke("save_workspace_config", {{"config", c.config}});
       EXPECT_EQ(relayed.relay().counts().round_trips, c.round_trips);
-      EXPECT_EQ(saved ? "ok" : "error: " + saved.error(), before);
+      EXPECT_EQ(saved ? "ok" : "error: " + saved.error().text(), before);
       EXPECT_EQ(stored(target.direct_url), rows_before);
       expected.check(c.name, before + "\n" + rows_before);
 

@@ -275,10 +275,10 @@ TEST_F(OuraDaySync, TokenMissingOrNotTextSendsNothing) {
     set_token(value);
     auto r = run(year(2024) / 3 / 1);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Kein Oura Token gefunden");
+    EXPECT_EQ(r.error().text(), "Kein Oura Token gefunden");
   }
   remove_token();
-  EXPECT_EQ(run(year(2024) / 3 / 1).error(), "Kein Oura Token gefunden");
+  EXPECT_EQ(run(year(2024) / 3 / 1).error().text(), "Kein Oura Token gefunden");
   EXPECT_EQ(oura_.server().request_count(), 0u);
 }
 
@@ -287,7 +287,7 @@ TEST_F(OuraDaySync, EveryMemberFailingWritesNothing) {
   set_token("rejected");  // every endpoint answers 401
   auto r = run(year(2024) / 3 / 1);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Oura-Abruf fehlgeschlagen: Oura antwortete 401 Unauthorized");
+  EXPECT_EQ(r.error().text(), "Oura-Abruf fehlgeschlagen: Oura antwortete 401 Unauthorized");
   EXPECT_NE(r.error().kind(), ErrorKind::Unavailable);  // the service was reached
   EXPECT_EQ(oura_.server().request_count(), 15u);
   EXPECT_EQ(rest_requests("POST"), 0u);
@@ -332,7 +332,7 @@ TEST_F(OuraDaySync, NewestRowOfAnotherDateIsNoMatchAndWriteErrorsAreWrapped) {
   rest_->server().fail({.method = "POST", .status = 409, .body = "dup"});
   auto refused = run(year(2024) / 3 / 2);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Speicherfehler: Fehler beim Speichern: 409 Conflict \u2013 dup");
+  EXPECT_EQ(refused.error().text(), "Speicherfehler: Fehler beim Speichern: 409 Conflict \u2013 dup");
 }
 
 class OuraSyncCommands : public OuraDaySync {
@@ -377,7 +377,7 @@ TEST(OuraHistorySync, AServiceOutOfReachEndsTheRunOtherFailuresAreSkipped) {
     if (r) {
       EXPECT_EQ(sync_status_json(*r), c.want);
     } else {
-      EXPECT_EQ(r.error(), c.want);
+      EXPECT_EQ(r.error().text(), c.want);
       EXPECT_TRUE(r.error().is(ErrorKind::Unavailable));
     }
   }
@@ -409,7 +409,7 @@ TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
   for (const auto& c : cases) {
     auto r = commands_.invoke("sync_oura_history", c.args);
     ASSERT_FALSE(r) << c.args.dump();
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text(), c.error);
   }
   auto wrong = commands_.invoke("sync_oura_history", {{"start", 5}});
   ASSERT_FALSE(wrong);
@@ -438,7 +438,7 @@ TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
 
   auto bad = commands_.invoke("save_oura_entry", {{"entry", {{"date", "2024-03-05"}}}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
+  EXPECT_EQ(bad.error().text(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
 }
 
 // A second sync finds the connections the first left open, to the service

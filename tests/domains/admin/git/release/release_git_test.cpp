@@ -260,7 +260,7 @@ TEST(ReleaseGitOperations, SharedRunnerChecksAndAnswersTheOutcome) {
   auto config = test::real_git();
   auto refused = git::run_git_outcome(config, {"-c", "core.pager=sh", "log"});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "option not allowed: -c");
+  EXPECT_EQ(refused.error().text(), "option not allowed: -c");
   config.dry_run = true;
   auto dry = git::run_git_outcome(config, {"tag", "--", "v1"});
   ASSERT_THAT(dry, IsOk());

@@ -88,7 +88,7 @@ TEST(RepositoryFacts, AFailedRunHasNoValue) {
     auto reading = ask_git_outcome(config, current_branch_fact());
     if (!c.outcome_error.empty()) {
       ASSERT_FALSE(reading.has_value());
-      EXPECT_EQ(reading.error(), c.outcome_error);
+      EXPECT_EQ(reading.error().text(), c.outcome_error);
       continue;
     }
     ASSERT_THAT(reading, IsOk());
@@ -297,7 +297,7 @@ class GitFactCallers : public ::testing::Test, public release::testing::ReleaseC
                          real_git.string() + "' \"$@\"\n");
     fs::permissions(bin.path() / "git", fs::perms::owner_all);
   }
-  static std::string text_of(const Result<std::string>& r) { return r ? *r : "error: " + r.error(); }
+  static std::string text_of(const Result<std::string>& r) { return r ? *r : "error: " + r.error().text(); }
 
   const fs::path real_git = process::find_program("git").value();
   test::TempDir bin{"halvo-standin-git"};

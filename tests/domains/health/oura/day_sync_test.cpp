@@ -335,6 +335,17 @@ TEST_F(OuraDaySync, NewestRowOfAnotherDateIsNoMatchAndWriteErrorsAreWrapped) {
   EXPECT_EQ(refused.error().text(), "Speicherfehler: Fehler beim Speichern: 409 Conflict \u2013 dup");
 }
 
+// A day whose save finds the database's service out of reach failed to save: it is no
+// Oura out of reach (Unavailable), which would end a history run at that day.
+TEST_F(OuraDaySync, ADatabaseOutOfReachIsASaveFailureNotOuraOutOfReach) {
+  fixtures();
+  rest_.reset();  // the hosted database's server is gone; Oura still answers
+  auto r = run(year(2024) / 3 / 1);
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error().text(), StartsWith("Speicherfehler: HTTP Fehler beim Speichern: "));
+  EXPECT_FALSE(r.error().is(ErrorKind::Unavailable));
+}
+
 class OuraSyncCommands : public OuraDaySync {
  protected:
   void SetUp() override {

@@ -66,7 +66,9 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside) {
   log::info("health", origin(), "Saving new Oura entry for " + d);
   if (auto saved = upsert_oura_entry(fresh, outside, failed); !saved) {
     log::error("health", origin(), "Failed to save Oura entry: " + saved.error().text());
-    return fail(saved.error().context("Speicherfehler: "));
+    // Of no kind: Unavailable from this day's sync says Oura was out of reach,
+    // which ends a history run; the database being out of reach does not.
+    return fail("Speicherfehler: " + saved.error().text());
   }
   log::info("health", origin(), "Successfully saved Oura entry for " + d);
   return DaySyncOutcome{SyncStatus::new_entry_saved(std::move(fresh)), failed.size()};

@@ -58,7 +58,7 @@ void BM_SummaryFromDatabase(benchmark::State& state) {
   }
   auto pool = halvo::db::Pool::connect_url(url);
   if (!pool) {
-    state.SkipWithError(pool.error().c_str());
+    state.SkipWithError(pool.error().text().c_str());
     return;
   }
   (void)(*pool)->execute("TRUNCATE timehalvo");
@@ -70,7 +70,7 @@ void BM_SummaryFromDatabase(benchmark::State& state) {
   (void)cell.install(*pool);
   for (auto _ : state) {
     auto text = halvo::aggregated::get_aggregated_summary({}, cell);
-    if (!text) state.SkipWithError(text.error().c_str());
+    if (!text) state.SkipWithError(text.error().text().c_str());
     benchmark::DoNotOptimize(text);
   }
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);

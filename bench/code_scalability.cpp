@@ -120,7 +120,7 @@ double analyze(const Tree& tree, std::uint64_t max_file_size) {
   auto r = dispatcher.invoke("analyze_code_scalability_command", shell::Payload::json(args));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   fs::current_path(old);
-  if (!r) throw std::runtime_error(r.error().substr(0, 300));
+  if (!r) throw std::runtime_error(r.error().text().substr(0, 300));
   benchmark::DoNotOptimize(r);
   return seconds;
 }
@@ -133,7 +133,7 @@ double run_jscpd(const fs::path& program, const Tree& tree) {
                      .timeout = std::chrono::minutes(30)};
   auto start = Clock::now();
   auto r = process::system_runner().run(c);
-  if (!r || !r->success()) throw std::runtime_error("jscpd failed: " + (r ? r->describe() + " " + r->err : r.error()));
+  if (!r || !r->success()) throw std::runtime_error("jscpd failed: " + (r ? r->describe() + " " + r->err : r.error().text()));
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

@@ -49,7 +49,7 @@ double run_shell(const fs::path& folder, const std::string& script) {
   c.timeout = std::chrono::minutes(30);
   auto start = std::chrono::steady_clock::now();
   auto r = process::system_runner().run(c);
-  if (!r || !r->success()) throw std::runtime_error("failed: " + script + ": " + (r ? r->err : r.error()));
+  if (!r || !r->success()) throw std::runtime_error("failed: " + script + ": " + (r ? r->err : r.error().text()));
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -79,7 +79,7 @@ void BM_AnalyzeCommentDensityDirs(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     auto r = dispatcher.invoke("analyze_comment_density_dirs", shell::Payload::json({{"request", request}}));
     g_ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!r) state.SkipWithError(r.error().substr(0, 300).c_str());
+    if (!r) state.SkipWithError(r.error().text().substr(0, 300).c_str());
     benchmark::DoNotOptimize(r);
     report(state, g_ours);
   }

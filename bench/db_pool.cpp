@@ -19,7 +19,7 @@ std::shared_ptr<halvo::db::Pool> bench_pool(benchmark::State& state) {
   }
   auto pool = halvo::db::Pool::connect_url(url);
   if (!pool) {
-    state.SkipWithError(pool.error().c_str());
+    state.SkipWithError(pool.error().text().c_str());
     return nullptr;
   }
   return *pool;
@@ -31,7 +31,7 @@ void BM_PoolShortStatement(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     auto row = pool->query_one("SELECT $1::int + 1 AS n", {++i});
-    if (!row) state.SkipWithError(row.error().c_str());
+    if (!row) state.SkipWithError(row.error().text().c_str());
     benchmark::DoNotOptimize(row);
   }
   state.counters["statements_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -44,7 +44,7 @@ void BM_PoolStatementInTransaction(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     auto tx = pool->begin();
-    if (!tx) state.SkipWithError(tx.error().c_str());
+    if (!tx) state.SkipWithError(tx.error().text().c_str());
     for (int k = 0; k < 10 && tx; ++k) benchmark::DoNotOptimize(tx->query_one("SELECT $1::int + 1 AS n", {++i}));
     if (tx) (void)tx->commit();
   }

@@ -80,12 +80,12 @@ void over_socket(benchmark::State& state, Fixture& f, const std::string& name, E
   auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   auto server = bridge::Server::start(dir / "halvo.sock", f.d, {});
   if (!server) {
-    state.SkipWithError(server.error().c_str());
+    state.SkipWithError(server.error().text().c_str());
     return;
   }
   auto client = bridge::Client::connect(dir / "halvo.sock");
   if (!client) {
-    state.SkipWithError(client.error().c_str());
+    state.SkipWithError(client.error().text().c_str());
     return;
   }
   for (auto _ : state) each(*client);

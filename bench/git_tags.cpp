@@ -19,7 +19,7 @@ using namespace halvo;
 
 void must(const process::Command& c) {
   auto r = process::system_runner().run(c);
-  if (!r || !r->success()) throw std::runtime_error("setup failed: " + (r ? r->err : r.error()));
+  if (!r || !r->success()) throw std::runtime_error("setup failed: " + (r ? r->err : r.error().text()));
 }
 
 struct TaggedRepository {

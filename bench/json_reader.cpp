@@ -76,7 +76,7 @@ void BM_RecordTextReader(benchmark::State& state) {
   const std::string& d = doc();
   for (auto _ : state) {
     auto r = halvo::json::from_text<std::vector<Day>>(d);
-    if (!r) state.SkipWithError(r.error().c_str());
+    if (!r) state.SkipWithError(r.error().text().c_str());
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));

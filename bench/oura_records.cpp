@@ -39,13 +39,13 @@ std::string_view data_array_text() {
 void BM_HeartRateListReader(benchmark::State& state) {
   const auto parsed = halvo::json::parse(answer_text());
   if (!parsed) {
-    state.SkipWithError(parsed.error().c_str());
+    state.SkipWithError(parsed.error().text().c_str());
     return;
   }
   const Value& data = (*parsed)["data"];
   for (auto _ : state) {
     auto events = halvo::oura::deserialize_heart_rate_event(data);
-    if (!events) state.SkipWithError(events.error().c_str());
+    if (!events) state.SkipWithError(events.error().text().c_str());
     benchmark::DoNotOptimize(events);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(answer_text().size()));
@@ -57,7 +57,7 @@ void BM_HeartRateParseAndRead(benchmark::State& state) {
   for (auto _ : state) {
     auto parsed = halvo::json::parse(answer_text());
     auto events = halvo::oura::deserialize_heart_rate_event((*parsed)["data"]);
-    if (!events) state.SkipWithError(events.error().c_str());
+    if (!events) state.SkipWithError(events.error().text().c_str());
     benchmark::DoNotOptimize(events);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(answer_text().size()));
@@ -68,7 +68,7 @@ void BM_HeartRateTextRoad(benchmark::State& state) {
   const std::string_view text = data_array_text();
   for (auto _ : state) {
     auto events = halvo::json::from_text<std::vector<halvo::oura::HeartRateEvent>>(text);
-    if (!events) state.SkipWithError(events.error().c_str());
+    if (!events) state.SkipWithError(events.error().text().c_str());
     benchmark::DoNotOptimize(events);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

@@ -30,7 +30,7 @@ void BM_RestServerListsEveryRow(benchmark::State& state) {
   for (auto _ : state) {
     auto response = client->send(request);
     if (!response || response->status != 200) {
-      state.SkipWithError(response ? ("status " + std::to_string(response->status)).c_str() : response.error().c_str());
+      state.SkipWithError(response ? ("status " + std::to_string(response->status)).c_str() : response.error().text().c_str());
       return;
     }
     bytes += response->body.size();

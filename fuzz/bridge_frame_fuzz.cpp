@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto two_steps = parsed ? read_request(std::move(*parsed)) : halvo::Result<Request>(halvo::fail(parsed.error()));
       if (request.has_value() != two_steps.has_value()) __builtin_trap();
       if (!request) {
-        if (request.error() != two_steps.error()) __builtin_trap();
+        if (request.error().text() != two_steps.error().text()) __builtin_trap();
       } else if (request->op != two_steps->op || request->command != two_steps->command ||
                  request->payload != two_steps->payload || request->bytes != two_steps->bytes ||
                  request->args != two_steps->args || request->cwd != two_steps->cwd ||

@@ -25,7 +25,7 @@ void scope_yaml_round_trip(const commit::ScopeConfig& c) {
   std::string written = commit::write_scope_config_yaml(c);
   auto back = commit::parse_scope_config_yaml(written);
   if (!back) {
-    fprintf(stderr, "written scope config does not read:\n%s\n%s\n", written.c_str(), back.error().c_str());
+    fprintf(stderr, "written scope config does not read:\n%s\n%s\n", written.c_str(), back.error().text().c_str());
     std::abort();
   }
   if (!commit::same_scope_config(*back, c)) {

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string written = write_document(doc->value);
   auto again = yaml::parse(written);
   if (!again) {
-    fprintf(stderr, "written YAML does not read:\n%s\n%s\n", written.c_str(), again.error().c_str());
+    fprintf(stderr, "written YAML does not read:\n%s\n%s\n", written.c_str(), again.error().text().c_str());
     std::abort();
   }
   if (!same(again->value, doc->value)) {

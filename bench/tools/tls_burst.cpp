@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto& r : results) {
       if (!r) {
-        std::fprintf(stderr, "tls_burst: %s\n", r.error().c_str());
+        std::fprintf(stderr, "tls_burst: %s\n", r.error().text().c_str());
         return 1;
       }
       if (r->status != 200) {

@@ -18,7 +18,7 @@ Result<std::optional<time::Date>> read_birthdate() {
   auto v = s->get("birthdate");
   if (!v || !v->is_string()) return std::optional<time::Date>();
   auto d = time::parse_date(v->get_ref<const std::string&>(), "%Y-%m-%d");
-  if (!d) return fail("Invalid date format: " + d.error());
+  if (!d) return fail(d.error().context("Invalid date format: "));
   return std::optional<time::Date>(*d);
 }
 

@@ -28,7 +28,7 @@ std::string presence_with_length(const std::optional<json::Value>& v, std::strin
 
 Result<SupabaseConfig> load_supabase_config() {
   auto s = store::Store::open(kConnectionStoreFile);
-  if (!s) return fail("Store-Fehler: " + s.error());
+  if (!s) return fail(s.error().context("Store-Fehler: "));
   auto url = string_member(**s, "SUPABASE_URL");
   if (!url) return fail("SUPABASE_URL fehlt");
   auto key = string_member(**s, "SUPABASE_KEY");
@@ -38,7 +38,7 @@ Result<SupabaseConfig> load_supabase_config() {
 
 Result<std::string> read_database_url() {
   auto s = store::Store::open(kConnectionStoreFile);
-  if (!s) return fail("Store-Fehler: " + s.error());
+  if (!s) return fail(s.error().context("Store-Fehler: "));
   auto url = string_member(**s, "DATABASE_URL");
   if (!url) return fail("DATABASE_URL fehlt");
   return std::move(*url);
@@ -67,9 +67,9 @@ Result<std::string> get_supabase_config_cmd() {
 
 Result<std::string> set_supabase_config(const std::string& url, const std::string& key) {
   auto s = store::Store::open(kConnectionStoreFile);
-  if (!s) return fail("Store Build Error: " + s.error());
+  if (!s) return fail(s.error().context("Store Build Error: "));
   if (auto saved = (*s)->save_changes({{"SUPABASE_URL", url}, {"SUPABASE_KEY", key}}); !saved)
-    return fail("Save Error: " + saved.error());
+    return fail(saved.error().context("Save Error: "));
   return std::string("null");
 }
 
@@ -89,14 +89,14 @@ Result<std::string> set_database_url(const std::string& url) {
     value = std::move(*rewritten);
   }
   auto s = store::Store::open(kConnectionStoreFile);
-  if (!s) return fail("Store Build Error: " + s.error());
-  if (auto saved = (*s)->set_and_save("DATABASE_URL", value); !saved) return fail("Save Error: " + saved.error());
+  if (!s) return fail(s.error().context("Store Build Error: "));
+  if (auto saved = (*s)->set_and_save("DATABASE_URL", value); !saved) return fail(saved.error().context("Save Error: "));
   return std::string("null");
 }
 
 Result<std::string> debug_store_status() {
   auto s = store::Store::open(kConnectionStoreFile);
-  if (!s) return fail("Store Build Error: " + s.error());
+  if (!s) return fail(s.error().context("Store Build Error: "));
   const auto db_url = (*s)->get("DATABASE_URL");
   const auto key = (*s)->get("SUPABASE_KEY");
   const auto url = (*s)->get("SUPABASE_URL");

@@ -90,12 +90,12 @@ Result<Value> cell_value(const db::Row& row, const Column& c) {
   switch (c.kind) {
     case Column::uuid: {
       auto id = uuid::parse(*raw);
-      if (!id) return fail(column_error(c.name, id.error()));
+      if (!id) return fail(column_error(c.name, id.error().text()));
       return Value(id->to_string());
     }
     case Column::timestamp: {
       auto t = time::parse_db_timestamptz(*raw);
-      if (!t) return fail(column_error(c.name, t.error()));
+      if (!t) return fail(column_error(c.name, t.error().text()));
       return Value(time::to_rfc3339(t->instant));
     }
     default:
@@ -105,7 +105,7 @@ Result<Value> cell_value(const db::Row& row, const Column& c) {
 
 Result<std::string> dump_table(const TableDump& table, const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
 
   // The check, the count and the rows in one round trip. Where the table is missing the
   // count and the rows fail, and their errors are never looked at.
@@ -114,16 +114,16 @@ Result<std::string> dump_table(const TableDump& table, const db::PoolCell& cell)
   reads.add(table.count_sql);
   reads.add(table.rows_sql);
   auto results = (*pool)->run(reads);
-  if (!results) return fail("Table check error: " + results.error());
+  if (!results) return fail(results.error().context("Table check error: "));
 
   auto exists = db::first_row(std::move((*results)[0]));
-  if (!exists) return fail("Table check error: " + exists.error());
+  if (!exists) return fail(exists.error().context("Table check error: "));
   auto flag = exists->raw(std::size_t{0});
   if (!flag) return fail("Table check error: " + column_error("exists", "unexpected null"));
   if (*flag != "t") return json::write(Value{{"error", "Table does not exist"}, {"table_exists", false}});
 
   auto count_row = db::first_row(std::move((*results)[1]));
-  if (!count_row) return fail("Count error: " + count_row.error());
+  if (!count_row) return fail(count_row.error().context("Count error: "));
   auto count_text = count_row->raw(std::size_t{0});
   std::int64_t count = 0;
   if (!count_text ||
@@ -131,13 +131,13 @@ Result<std::string> dump_table(const TableDump& table, const db::PoolCell& cell)
     return fail("Count error: " + column_error("count", "not a 64-bit integer"));
 
   const auto& rows = (*results)[2];
-  if (!rows) return fail("Query error: " + rows.error());
+  if (!rows) return fail(rows.error().context("Query error: "));
   Value list = Value::array();
   for (const auto& row : *rows) {
     Value item = Value::object();
     for (const Column& c : table.columns) {
       auto v = cell_value(row, c);
-      if (!v) return fail("Query error: " + v.error());
+      if (!v) return fail(v.error().context("Query error: "));
       item[std::string(c.name)] = std::move(*v);
     }
     list.push_back(std::move(item));
@@ -161,17 +161,17 @@ Result<std::string> debug_database_content(const db::PoolCell& cell) {
   if (settings)
     answer["settings"] = json::to_value(*settings);
   else
-    answer["settings_error"] = settings.error();
+    answer["settings_error"] = settings.error().text();
   if (tree)
     answer["workspaces"] = json::to_value(*tree);
   else
-    answer["workspaces_error"] = tree.error();
+    answer["workspaces_error"] = tree.error().text();
   return json::write(answer);
 }
 
 Result<std::string> debug_workspace_loading(const db::PoolCell& cell) {
   auto tree = load_workspace_items(cell);
-  if (!tree) return fail("Workspace Loading Error: " + tree.error());
+  if (!tree) return fail(tree.error().context("Workspace Loading Error: "));
   return shell::answer("Workspaces geladen: " + std::to_string(tree->size()) + " Workspaces");
 }
 

@@ -13,16 +13,16 @@ std::string reserved_workspace_name_text(std::string_view name) {
 
 ConfigParts load_config_parts(const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return {fail("DB Pool error: " + pool.error()), fail("DB Pool error: " + pool.error())};
+  if (!pool) return {fail(pool.error().context("DB Pool error: ")), fail(pool.error().context("DB Pool error: "))};
   db::Batch reads;
   reads.add(settings_load_sql());
   reads.add(workspace_items_load_sql());
   auto results = (*pool)->run(reads);
-  if (!results) return {fail("Query error: " + results.error()), fail("Query error: " + results.error())};
+  if (!results) return {fail(results.error().context("Query error: ")), fail(results.error().context("Query error: "))};
   const auto& settings = (*results)[0];
   const auto& rows = (*results)[1];
-  return {settings ? Result<Settings>(settings_from_rows(*settings)) : fail("Query error: " + settings.error()),
-          rows ? tree_from_rows(*rows) : fail("Query error: " + rows.error())};
+  return {settings ? Result<Settings>(settings_from_rows(*settings)) : fail(settings.error().context("Query error: ")),
+          rows ? tree_from_rows(*rows) : fail(rows.error().context("Query error: "))};
 }
 
 Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell) {
@@ -37,7 +37,7 @@ Status save_app_config_record(const WorkspaceConfig& config, const db::PoolCell&
   for (const auto& [name, aspects] : config.workspaces)
     if (is_reserved_workspace_name(name)) return fail(reserved_workspace_name_text(name));
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
   // Two round trips: BEGIN, the settings and the tree's lookups; then the aspects' writes and
   // COMMIT. Any failure below drops the transaction, which rolls it back.
   db::Batch first;
@@ -46,19 +46,19 @@ Status save_app_config_record(const WorkspaceConfig& config, const db::PoolCell&
   TreeSave tree(config.workspaces);
   tree.add_lookups(first);
   auto begun = (*pool)->begin_with(first);
-  if (!begun) return fail("Transaction error: " + begun.error());
+  if (!begun) return fail(begun.error().context("Transaction error: "));
   if (auto saved = check_settings_upserts(begun->results, 0); !saved) return saved;
   db::Batch writes;
   if (auto looked_up = tree.add_writes(begun->results, lookups, writes); !looked_up) return looked_up;
   auto done = begun->tx.commit_after(writes);
   if (auto written = tree.check_writes(done, 0); !written) return written;
-  if (!done.back()) return fail("Commit error: " + done.back().error());
+  if (!done.back()) return fail(done.back().error().context("Commit error: "));
   return {};
 }
 
 Status save_app_config(const json::Value& config, const db::PoolCell& cell) {
   auto record = json::from_value<WorkspaceConfig>(config);
-  if (!record) return fail("Parse error: " + record.error());
+  if (!record) return fail(record.error().context("Parse error: "));
   return save_app_config_record(*record, cell);
 }
 

@@ -74,9 +74,9 @@ std::string_view settings_load_sql() { return kLoadSql; }
 
 Result<Settings> load_settings(const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
   auto rows = (*pool)->query(kLoadSql);
-  if (!rows) return fail("Query error: " + rows.error());
+  if (!rows) return fail(rows.error().context("Query error: "));
   return settings_from_rows(*rows);
 }
 
@@ -118,14 +118,14 @@ void add_settings_upserts(db::Batch& batch, const Settings& s) {
 
 Status check_settings_upserts(const db::BatchResults& results, std::size_t first) {
   for (std::size_t i = first; i < first + kEntries.size(); ++i)
-    if (!results[i]) return fail("Save settings error: " + results[i].error());
+    if (!results[i]) return fail(results[i].error().context("Save settings error: "));
   return {};
 }
 
 Status save_settings(db::Transaction& tx, const Settings& s) {
   for (const auto& params : upsert_params(s)) {
     auto r = tx.execute(kUpsertSql, params);
-    if (!r) return fail("Save settings error: " + r.error());
+    if (!r) return fail(r.error().context("Save settings error: "));
   }
   return {};
 }

@@ -19,54 +19,54 @@ constexpr const char* kNamesSql = "SELECT DISTINCT name FROM workspace_items WHE
 Result<std::string> add_workspace_cmd(std::string_view name, const db::PoolCell& cell) {
   if (is_reserved_workspace_name(name)) return fail(reserved_workspace_name_text(name));
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
   auto existing = (*pool)->query_opt(kFindWorkspaceSql, {name});
-  if (!existing) return fail("Check existing workspace error: " + existing.error());
+  if (!existing) return fail(existing.error().context("Check existing workspace error: "));
   if (*existing) return fail("Workspace '" + text::quoted_start(name) + "' existiert bereits");
   auto inserted = (*pool)->execute(kInsertWorkspaceSql, {name});
-  if (!inserted) return fail("Insert workspace error: " + inserted.error());
+  if (!inserted) return fail(inserted.error().context("Insert workspace error: "));
   return shell::answer();
 }
 
 Result<std::string> add_aspect_cmd(std::string_view workspace_name, std::string_view aspect_name,
                                    const AspectConfig& aspect, const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
   // Both lookups in one round trip (the aspect's by its workspace's name); the insert waits for
   // their answers.
   db::Batch lookups;
   lookups.add(kFindWorkspaceSql, {workspace_name});
   lookups.add(kFindAspectByWorkspaceNameSql, {workspace_name, aspect_name});
   auto found = (*pool)->run(lookups);
-  if (!found) return fail("Find workspace error: " + found.error());
+  if (!found) return fail(found.error().context("Find workspace error: "));
   const auto& workspace = (*found)[0];
-  if (!workspace) return fail("Find workspace error: " + workspace.error());
+  if (!workspace) return fail(workspace.error().context("Find workspace error: "));
   if (workspace->empty()) return fail(std::string("Find workspace error: ") + db::kNoRowsText);
   auto id_text = (*workspace)[0].text("id");
-  if (!id_text) return fail("Find workspace error: " + id_text.error());
+  if (!id_text) return fail(id_text.error().context("Find workspace error: "));
   auto id = uuid::parse(*id_text);
-  if (!id) return fail("Find workspace error: column \"id\" is not a UUID: " + id.error());
+  if (!id) return fail(id.error().context("Find workspace error: column \"id\" is not a UUID: "));
   const std::string workspace_id = id->to_string();
 
   const auto& existing = (*found)[1];
-  if (!existing) return fail("Check existing aspect error: " + existing.error());
+  if (!existing) return fail(existing.error().context("Check existing aspect error: "));
   if (!existing->empty())
     return fail("Aspect '" + text::quoted_start(aspect_name) + "' existiert bereits im Workspace '" +
                 text::quoted_start(workspace_name) + "'");
 
   auto settings = db::Param::json(json::to_value(aspect));
   auto inserted = (*pool)->execute(kInsertAspectSql, {workspace_id, aspect_name, settings});
-  if (!inserted) return fail("Insert aspect error: " + inserted.error());
+  if (!inserted) return fail(inserted.error().context("Insert aspect error: "));
   return shell::answer();
 }
 
 Result<std::string> get_workspace_names_cmd(const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
   auto rows = (*pool)->query(kNamesSql);
-  if (!rows) return fail("Query error: " + rows.error());
+  if (!rows) return fail(rows.error().context("Query error: "));
   auto names = collect_name_column(*rows);
-  if (!names) return fail("Query error: " + names.error());
+  if (!names) return fail(names.error().context("Query error: "));
   return shell::answer(*names);
 }
 

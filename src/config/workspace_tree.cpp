@@ -35,9 +35,9 @@ std::string_view workspace_items_load_sql() { return kTreeLoadSql; }
 
 Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
   auto rows = (*pool)->query(kTreeLoadSql);
-  if (!rows) return fail("Query error: " + rows.error());
+  if (!rows) return fail(rows.error().context("Query error: "));
   return tree_from_rows(*rows);
 }
 
@@ -46,30 +46,30 @@ Result<WorkspaceTree> tree_from_rows(const db::Rows& rows) {
   std::unordered_map<std::string, std::string> names_by_id;
   for (const auto& row : rows) {
     auto kind = row.text("kind");
-    if (!kind) return fail("Query error: " + kind.error());
+    if (!kind) return fail(kind.error().context("Query error: "));
     if (*kind != "workspace") continue;
     auto id = row.text("id");
-    if (!id) return fail("Query error: " + id.error());
+    if (!id) return fail(id.error().context("Query error: "));
     auto name = row.text("name");
-    if (!name) return fail("Query error: " + name.error());
+    if (!name) return fail(name.error().context("Query error: "));
     names_by_id.insert_or_assign(*id, *name);
     tree.try_emplace(*name);
   }
   for (const auto& row : rows) {
     auto kind = row.text("kind");
-    if (!kind) return fail("Query error: " + kind.error());
+    if (!kind) return fail(kind.error().context("Query error: "));
     if (*kind != "aspect") continue;
     auto parent = row.opt_text("parent_id");
-    if (!parent) return fail("Query error: " + parent.error());
+    if (!parent) return fail(parent.error().context("Query error: "));
     if (!*parent) continue;
     auto owner = names_by_id.find(**parent);
     if (owner == names_by_id.end()) continue;
     auto name = row.text("name");
-    if (!name) return fail("Query error: " + name.error());
+    if (!name) return fail(name.error().context("Query error: "));
     auto settings = row.opt_json("settings");
-    if (!settings) return fail("Query error: " + settings.error());
+    if (!settings) return fail(settings.error().context("Query error: "));
     auto aspect = json::from_value<AspectConfig>(*settings ? **settings : json::Value());
-    if (!aspect) return fail("Parse aspect config error: " + aspect.error());
+    if (!aspect) return fail(aspect.error().context("Parse aspect config error: "));
     tree[owner->second].insert_or_assign(*name, std::move(*aspect));
   }
   return tree;
@@ -93,25 +93,25 @@ Status TreeSave::add_writes(const db::BatchResults& results, std::size_t first, 
     const auto& inserted = results[at++];
     const auto& found = results[at++];
     const auto& revived = results[at++];
-    if (!inserted) return fail("Save workspace error: " + inserted.error());
+    if (!inserted) return fail(inserted.error().context("Save workspace error: "));
     std::string id;
     if (!inserted->empty()) {
       auto text = (*inserted)[0].text("id");
-      if (!text) return fail("Save workspace error: " + text.error());
+      if (!text) return fail(text.error().context("Save workspace error: "));
       id = *text;
-      if (!found) return fail("Get workspace ID error: " + found.error());
-      if (!revived) return fail("Save workspace error: " + revived.error());
+      if (!found) return fail(found.error().context("Get workspace ID error: "));
+      if (!revived) return fail(revived.error().context("Save workspace error: "));
     } else {
-      if (!found) return fail("Get workspace ID error: " + found.error());
+      if (!found) return fail(found.error().context("Get workspace ID error: "));
       if (found->empty()) return fail(std::string("Get workspace ID error: ") + db::kNoRowsText);
       auto text = (*found)[0].text("id");
-      if (!text) return fail("Get workspace ID error: " + text.error());
+      if (!text) return fail(text.error().context("Get workspace ID error: "));
       id = *text;
-      if (!revived) return fail("Save workspace error: " + revived.error());
+      if (!revived) return fail(revived.error().context("Save workspace error: "));
     }
     for (const auto& [name, aspect] : aspects) {
       const auto& existing = results[at++];
-      if (!existing) return fail("Check aspect error: " + existing.error());
+      if (!existing) return fail(existing.error().context("Check aspect error: "));
       const json::Value settings = json::to_value(aspect);
       updates_.push_back(!existing->empty());
       if (!existing->empty()) {
@@ -127,7 +127,7 @@ Status TreeSave::add_writes(const db::BatchResults& results, std::size_t first, 
 Status TreeSave::check_writes(const db::BatchResults& results, std::size_t first) const {
   for (std::size_t i = 0; i < updates_.size(); ++i) {
     const auto& r = results[first + i];
-    if (!r) return fail((updates_[i] ? "Update aspect error: " : "Insert aspect error: ") + r.error());
+    if (!r) return fail(r.error().context((updates_[i] ? "Update aspect error: " : "Insert aspect error: ")));
   }
   return {};
 }

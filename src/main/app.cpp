@@ -30,7 +30,7 @@ namespace {
 std::optional<shell::bridge::Client> running_instance() {
   auto found = find_running_instance();
   if (!found) {
-    print_line(stderr, found.error());
+    print_line(stderr, found.error().text());
     exit_process(1);
   }
   return std::move(*found);

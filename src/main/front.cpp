@@ -74,7 +74,7 @@ int answer_verb(CommandLine& line, char** argv) {
   }
   auto found = find_running_instance();
   if (!found) {
-    print_line(stderr, found.error());
+    print_line(stderr, found.error().text());
     return 1;
   }
   if (!*found) {
@@ -85,7 +85,7 @@ int answer_verb(CommandLine& line, char** argv) {
       auto handed = hand_on_as_stdin(argument->text ? std::string_view(*argument->text) : argument->payload.raw());
       if (!handed) {
         print_line(stderr, "cannot hand the argument of `halvo invoke` on to " + application_program().string() + ": " +
-                               handed.error());
+                               handed.error().text());
         return 1;
       }
     }

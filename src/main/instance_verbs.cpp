@@ -73,7 +73,7 @@ std::optional<InvokeArgument> invoke_argument(const std::optional<std::string>& 
   if (argument_from_stdin(argument)) {
     auto read = read_stdin_argument();
     if (!read) {
-      print_line(stderr, read.error());
+      print_line(stderr, read.error().text());
       return std::nullopt;
     }
     text = std::move(*read);
@@ -86,11 +86,11 @@ std::optional<InvokeArgument> invoke_argument(const std::optional<std::string>& 
     return std::nullopt;
   };
   if (!parse) {
-    if (auto checked = check_json(*text); !checked) return not_json(checked.error());
+    if (auto checked = check_json(*text); !checked) return not_json(checked.error().text());
     return InvokeArgument{{}, std::move(text)};
   }
   auto v = json::parse(*text);
-  if (!v) return not_json(v.error());
+  if (!v) return not_json(v.error().text());
   return InvokeArgument{shell::Payload::json(std::move(*v)), std::move(text)};
 }
 
@@ -99,7 +99,7 @@ int print_answer(const Result<std::string>& answer) {
     print_line(stdout, *answer);
     return 0;
   }
-  print_line(stderr, answer.error());
+  print_line(stderr, answer.error().text());
   return 1;
 }
 
@@ -114,7 +114,7 @@ int print_answer(bridge::Client& client, std::string_view command, InvokeArgumen
     s = client.invoke_to(command, argument.payload, print);
   }
   if (!s) {
-    print_line(stderr, s.error());
+    print_line(stderr, s.error().text());
     return 1;
   }
   return 0;
@@ -129,7 +129,7 @@ int follow_events(bridge::Client& client) {
     return true;
   }, [] { print_line(stderr, "Following the events of the running instance"); });
   if (!s) {
-    print_line(stderr, s.error());
+    print_line(stderr, s.error().text());
     return 1;
   }
   return 0;
@@ -138,7 +138,7 @@ int follow_events(bridge::Client& client) {
 int show_window(bridge::Client& client, const std::string& label) {
   auto w = client.window(label);
   if (!w) {
-    print_line(stderr, w.error());
+    print_line(stderr, w.error().text());
     return 1;
   }
   print_line(stdout, w->dump());
@@ -147,7 +147,7 @@ int show_window(bridge::Client& client, const std::string& label) {
 
 int request_exit(bridge::Client& client, int code) {
   if (auto s = client.request_exit(code); !s) {
-    print_line(stderr, s.error());
+    print_line(stderr, s.error().text());
     return 1;
   }
   return 0;

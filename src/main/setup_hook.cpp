@@ -60,7 +60,7 @@ Status write_scheme_handler() {
   // Every start would otherwise rewrite it (and wake the desktop's watchers).
   if (auto held = files::read_file_bytes(file); held && *held == entry) return {};
   if (auto w = files::write_file_atomic_detailed(file, entry); !w)
-    return fail(w.error().kind(), "Io(" + w.error().cause + ": " + w.error().path.string() + ")");
+    return fail(w.error().cause.context("Io(", ": " + w.error().path.string() + ")"));
   return {};
 }
 
@@ -133,7 +133,7 @@ void buzzer_states_step(Application& app, const Console& console) {
 void buzzer_system_step(Application& app, const Console& console) {
   console.out("🔊 Initializing Buzzer System...");
   if (auto started = buzzer::start_buzzer(time::system_clock(), app.app); !started)
-    console.out("❌ Buzzer initialization failed: " + started.error());
+    console.out("❌ Buzzer initialization failed: " + started.error().text());
   else
     console.out("✅ Buzzer System initialized successfully");
 }
@@ -146,7 +146,7 @@ void lumen_day_step(Application& app, const Console& console) {
   console.out("🔐 Initializing AffirmationService...");
   auto client = lumen_day::new_supabase_client();
   if (!client) {
-    console.out("❌ SupabaseClient initialization failed: " + client.error());
+    console.out("❌ SupabaseClient initialization failed: " + client.error().text());
     return;
   }
   console.out("✅ SupabaseClient created successfully");
@@ -154,7 +154,7 @@ void lumen_day_step(Application& app, const Console& console) {
   app.app.manage(std::make_shared<lumen_day::SupabaseClient>(*client));
   auto storage = lumen_day::build_secure_storage_client(env::process_settings());
   if (!storage) {
-    console.out("❌ SecureStorageClient initialization failed: " + storage.error());
+    console.out("❌ SecureStorageClient initialization failed: " + storage.error().text());
     return;
   }
   console.out("✅ SecureStorageClient created successfully");
@@ -186,7 +186,7 @@ std::span<const SetupStep> setup_steps() { return kSteps; }
 void register_deep_link_schemes(Application&, const Console& console) {
   console.out("🔗 Registering deep links...");
   if (auto s = write_scheme_handler(); !s)
-    console.out("❌ Deep link registration failed: " + s.error());
+    console.out("❌ Deep link registration failed: " + s.error().text());
   else
     console.out("✅ Deep links registered successfully");
 }
@@ -195,7 +195,7 @@ void copy_supabase_environment(Application&, const Console& console) {
   console.out("🔑 Setting up Supabase environment variables...");
   auto store = store::Store::open("halvo_supabase_store.json");
   if (!store) {
-    console.out("❌ Failed to load Supabase store: " + store.error());
+    console.out("❌ Failed to load Supabase store: " + store.error().text());
     return;
   }
   console.out("✅ Supabase store loaded successfully");

@@ -86,7 +86,7 @@ std::optional<int> pass_to_running_instance(const std::vector<std::string>& args
   auto client = shell::bridge::Client::connect(*socket);
   if (!client) return std::nullopt;
   if (auto s = client->second_start(args, current_dir()); !s) {
-    console.err("❌ Failed to reach the running instance: " + s.error());
+    console.err("❌ Failed to reach the running instance: " + s.error().text());
     return 1;
   }
   return 0;
@@ -169,8 +169,8 @@ void app_main(const std::vector<std::string>& args) {
                        : Result<std::unique_ptr<shell::bridge::Server>>(fail(socket.error()));
   if (!server) {
     if (auto passed = pass_to_running_instance(args, console)) exit_process(*passed);
-    console.out("❌ Failed to create Halvo app: " + server.error());
-    throw std::runtime_error("Failed to create Halvo app: " + server.error());
+    console.out("❌ Failed to create Halvo app: " + server.error().text());
+    throw std::runtime_error("Failed to create Halvo app: " + server.error().text());
   }
   application->bridge = std::move(*server);  // serves until the close-down road stops it
   // What the calls leave freed goes back to the system a second after the last one.

@@ -133,7 +133,7 @@ const regex::Regex& detail::no_expression() {
 Result<Glob> Glob::compile(std::string_view pattern) {
   HALVO_ASSIGN_OR_RETURN(auto translated, to_regex(pattern));
   auto re = regex::Regex::compile(translated, options());
-  if (!re) return fail("error parsing glob '" + text::quoted_start(pattern) + "': " + re.error());
+  if (!re) return fail(re.error().context("error parsing glob '" + text::quoted_start(pattern) + "': "));
   Glob g;
   g.pattern_ = std::string(pattern);
   g.re_ = std::move(*re);
@@ -155,7 +155,7 @@ Result<GlobSet> GlobSet::build(const std::vector<std::string>& patterns) {
     all += "(?:" + text + ")";
   }
   auto re = regex::Regex::compile(all, options());
-  if (!re) return fail("error building glob set: " + re.error());
+  if (!re) return fail(re.error().context("error building glob set: "));
   set.empty_ = false;
   set.re_ = std::move(*re);
   set.literal_ = LiteralGlobs::of(patterns);

@@ -50,7 +50,7 @@ class LazyLibrary {
   void* symbol(const char* name) {
     auto address = find(name);
     if (!address) {
-      std::fprintf(stderr, "error while loading shared libraries: %s\n", address.error().c_str());
+      std::fprintf(stderr, "error while loading shared libraries: %s\n", address.error().text().c_str());
       std::fflush(stderr);
       std::_Exit(127);
     }

@@ -211,7 +211,7 @@ Result<Regex> Regex::compile(std::string_view pattern, Options options) {
 Regex Regex::must(std::string_view pattern, Options options) {
   auto r = compile(pattern, options);
   if (!r) {
-    std::fprintf(stderr, "%s\n", r.error().c_str());
+    std::fprintf(stderr, "%s\n", r.error().text().c_str());
     std::abort();
   }
   return std::move(*r);

@@ -2,15 +2,18 @@
 // Errors are values: an operation returns its result or an Error, the display
 // text of what went wrong ("Context: cause") with its kind beside it.
 //
-// The text is what a user sees, and an Error is that text: it is a
-// std::string (concatenated, compared, formatted and passed on as one), with
-// the kind carried beside it. Code decides on the kind, never on the words:
-//   if (r.error().kind() == ErrorKind::NotFound) ...
-// fail(text) makes an error of kind Other; fail(kind, text) one of a kind. An
-// Error passed on whole keeps its kind (fail(r.error()),
-// std::unexpected(r.error()), HALVO_TRY); a new text made from one (a context
-// put before it) is a new error of kind Other unless a kind is given again:
-//   return fail(r.error().kind(), "Reading the plan: " + r.error());
+// An Error holds its text; it is not a string. Making one from a text says so
+// (Error(text), fail(text): kind Other; Error(kind, text), fail(kind, text)),
+// and reading the words says so too (e.text()). Code decides on the kind, never
+// on the words, so an Error has no comparison with a text:
+//   if (r.error().is(ErrorKind::NotFound)) ...
+// An Error passed on whole keeps its kind (fail(r.error()),
+// std::unexpected(r.error()), HALVO_TRY, HALVO_ASSIGN_OR_RETURN). Words added to
+// it keep the kind too: context(before) puts a text before the error's,
+// context(before, after) puts one on each side:
+//   return fail(r.error().context("Reading the plan: "));  // "Reading the plan: <cause>", kind kept
+// A new error about the same failure that is to have another kind is made as
+// one: fail(ErrorKind::InvalidData, "...").
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -57,21 +60,45 @@ constexpr std::string_view error_kind_name(ErrorKind kind) {
   return "Other";
 }
 
-// The display text of a failure and its kind. Compares, concatenates and
-// formats as its text (two errors with one text are equal whatever their
-// kinds); changing the text in place keeps the kind.
-class Error : public std::string {
+// The display text of a failure and its kind. Neither converts to or from a
+// std::string on its own: text() reads the words, the constructors take them.
+class Error {
  public:
   Error() = default;
-  Error(std::string text) : std::string(std::move(text)) {}  // NOLINT(google-explicit-constructor): a text is an error
-  Error(const char* text) : std::string(text) {}             // NOLINT(google-explicit-constructor)
-  Error(ErrorKind kind, std::string text) : std::string(std::move(text)), kind_(kind) {}
+  explicit Error(std::string text) : text_(std::move(text)) {}
+  Error(ErrorKind kind, std::string text) : text_(std::move(text)), kind_(kind) {}
 
   ErrorKind kind() const { return kind_; }
-  const std::string& text() const { return *this; }
   bool is(ErrorKind kind) const { return kind_ == kind; }
 
+  const std::string& text() const& { return text_; }
+  std::string text() && { return std::move(text_); }
+
+  // The same error with `before` put before its text ("before" "text"), and
+  // with `after` after it: the kind is kept.
+  Error context(std::string_view before) const& { return Error(kind_, joined(before, text_, {})); }
+  Error context(std::string_view before) && {
+    text_.insert(0, before);
+    return std::move(*this);
+  }
+  Error context(std::string_view before, std::string_view after) const& {
+    return Error(kind_, joined(before, text_, after));
+  }
+  Error context(std::string_view before, std::string_view after) && {
+    text_.insert(0, before);
+    text_.append(after);
+    return std::move(*this);
+  }
+
  private:
+  static std::string joined(std::string_view before, std::string_view text, std::string_view after) {
+    std::string out;
+    out.reserve(before.size() + text.size() + after.size());
+    out.append(before).append(text).append(after);
+    return out;
+  }
+
+  std::string text_;
   ErrorKind kind_ = ErrorKind::Other;
 };
 
@@ -80,12 +107,14 @@ using Result = std::expected<T, Error>;
 
 using Status = std::expected<void, Error>;
 
-// An error of kind Other from a text, or an Error passed on with its kind.
-inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
+// An error of kind Other from a text (no kind is said).
+inline std::unexpected<Error> fail(std::string text) { return std::unexpected<Error>(Error(std::move(text))); }
 // An error of the kind given.
 inline std::unexpected<Error> fail(ErrorKind kind, std::string text) {
   return std::unexpected<Error>(Error(kind, std::move(text)));
 }
+// An Error passed on with its kind.
+inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
 }  // namespace halvo
 

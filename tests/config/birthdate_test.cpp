@@ -55,7 +55,7 @@ TEST_F(Birthdate, SavedTextIsReadWithThePattern) {
       EXPECT_EQ(*r, c.answer) << c.saved;
     } else {
       ASSERT_FALSE(r) << c.saved << " -> " << *r;
-      EXPECT_EQ(r.error(), c.answer) << c.saved;
+      EXPECT_EQ(r.error().text(), c.answer) << c.saved;
     }
   }
   auto stored = halvo::test::read_file(dirs_.data() / "user_settings.json");
@@ -85,7 +85,7 @@ TEST_F(Birthdate, AFailedSaveSaysWhatCouldNotBeWritten) {
   }
   ASSERT_FALSE(r);
   const auto file = dirs_.data() / "user_settings.json";
-  EXPECT_EQ(r.error(), "Io(Cannot write " + file.string() + ": File too large)");
+  EXPECT_EQ(r.error().text(), "Io(Cannot write " + file.string() + ": File too large)");
   EXPECT_EQ(Json::parse(halvo::test::read_file(file)).at("birthdate"), "1990-05-17");
   EXPECT_EQ(commands_.ok("get_birthdate"), "\"1990-05-17\"");
 }

@@ -46,15 +46,15 @@ TEST_F(ConnectionStore, FirstStartReportsEverythingMissing) {
 
 TEST_F(ConnectionStore, LoaderChecksUrlThenKeyAndOnlyStringsCount) {
   store()->set("SUPABASE_URL", "http://x");
-  EXPECT_EQ(load_supabase_config().error(), "SUPABASE_KEY fehlt");
+  EXPECT_EQ(load_supabase_config().error().text(), "SUPABASE_KEY fehlt");
   for (const Json& odd : {Json(5), Json(true), Json(nullptr), Json::array(), Json::object()}) {
     store()->set("SUPABASE_KEY", odd);
-    EXPECT_EQ(load_supabase_config().error(), "SUPABASE_KEY fehlt") << odd.dump();
+    EXPECT_EQ(load_supabase_config().error().text(), "SUPABASE_KEY fehlt") << odd.dump();
     store()->set("DATABASE_URL", odd);
-    EXPECT_EQ(read_database_url().error(), "DATABASE_URL fehlt") << odd.dump();
+    EXPECT_EQ(read_database_url().error().text(), "DATABASE_URL fehlt") << odd.dump();
   }
   store()->set("SUPABASE_URL", 1);
-  EXPECT_EQ(load_supabase_config().error(), "SUPABASE_URL fehlt");
+  EXPECT_EQ(load_supabase_config().error().text(), "SUPABASE_URL fehlt");
 }
 
 TEST_F(ConnectionStore, SupabaseConfigRoundTripsByteForByte) {
@@ -134,7 +134,7 @@ TEST_F(ConnectionStore, SetDatabaseUrlStoresAcceptedTextOrTheRewrittenOne) {
       EXPECT_EQ(commands_.ok("get_database_url_cmd"), Json(c.stored).dump()) << c.in;
     } else {
       ASSERT_FALSE(r) << c.in;
-      EXPECT_EQ(r.error(), c.error) << c.in;
+      EXPECT_EQ(r.error().text(), c.error) << c.in;
       EXPECT_EQ(read_database_url().value(), "before") << "a refused URL leaves the value";
     }
   }
@@ -179,7 +179,7 @@ TEST_F(ConnectionStore, ARefusedSaveChangesNothing) {
       r = commands_.invoke(c.setter, c.refused);
     }
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Save Error: Io(Cannot write " + file().string() + ": File too large)");
+    EXPECT_EQ(r.error().text(), "Save Error: Io(Cannot write " + file().string() + ": File too large)");
     EXPECT_EQ(halvo::test::read_file(file()), before);
     EXPECT_EQ(commands_.ok("get_database_url_cmd"), R"("postgres://u:old@h/db")");
     EXPECT_EQ(commands_.ok("get_supabase_config_cmd"), R"(["https://old.example","OLD"])");
@@ -199,7 +199,7 @@ TEST_F(ConnectionStore, UnreadableStoreFileIsAnError) {
   const auto status = commands_.invoke("debug_store_status");
   ASSERT_FALSE(status);
   EXPECT_THAT(status, HasError(StartsWith("Store Build Error: ")));
-  EXPECT_EQ(load_supabase_config().error().rfind("Store-Fehler: ", 0), 0u);
+  EXPECT_EQ(load_supabase_config().error().text().rfind("Store-Fehler: ", 0), 0u);
   EXPECT_EQ(commands_.error("set_database_url", {{"url", "postgres://u:p@h/db"}}).rfind("Store Build Error: ", 0), 0u);
   EXPECT_EQ(halvo::test::read_file(file()), "{not json") << "never replaced";
 }

@@ -162,7 +162,7 @@ TEST(DiagnosticsRoundTrips, EveryReadOfACallGoesOutAtOnce) {
       SCOPED_TRACE(command);
       relayed.relay().reset_counts();
       auto answer = commands.invoke(command);
-      EXPECT_EQ(answer ? *answer : "error: " + answer.error(), expected);
+      EXPECT_EQ(answer ? *answer : "error: " + answer.error().text(), expected);
       EXPECT_EQ(relayed.relay().counts().round_trips, 1u);
     }
   }

@@ -26,7 +26,7 @@ using Json = json::Value;
 
 std::string answer(CommandHarness& commands, std::string_view name, Json args = Json::object()) {
   auto r = commands.invoke(name, std::move(args));
-  return r ? *r : "error: " + r.error();
+  return r ? *r : "error: " + r.error().text();
 }
 
 // A live workspace with one aspect, one soft-deleted workspace, one setting.
@@ -129,7 +129,7 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreInTwoRoundTrips) {
       relayed.relay().reset_counts();
       auto saved = commands.invoke("save_workspace_config", {{"config", c.config}});
       EXPECT_EQ(relayed.relay().counts().round_trips, c.round_trips);
-      EXPECT_EQ((saved ? "ok" : "error: " + saved.error()) + "\n" + stored(target.direct_url), c.saved);
+      EXPECT_EQ((saved ? "ok" : "error: " + saved.error().text()) + "\n" + stored(target.direct_url), c.saved);
 
       relayed.relay().reset_counts();
       const std::string loaded = answer(commands, "load_workspace_config");

@@ -44,7 +44,7 @@ class PlanningDb : public PlanningCommands {
   static std::shared_ptr<db::Pool> shared_pool() {
     static std::shared_ptr<db::Pool> pool = [] {
       auto p = db::Pool::connect_url(halvo::test::fresh_database_url());
-      if (!p) throw std::runtime_error("test pool: " + p.error());
+      if (!p) throw std::runtime_error("test pool: " + p.error().text());
       return *p;
     }();
     return pool;

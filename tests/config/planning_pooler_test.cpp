@@ -22,7 +22,7 @@ using halvo::test::CommandHarness;
 // The command's answer, or its error, as one text.
 std::string answer(CommandHarness& commands, std::string_view name, json::Value args = json::Value::object()) {
   auto r = commands.invoke(name, std::move(args));
-  return r ? *r : "error: " + r.error();
+  return r ? *r : "error: " + r.error().text();
 }
 
 TEST(PlanningCommandsThroughAPooler, AnswerAsOnADirectConnection) {

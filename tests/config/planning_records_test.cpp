@@ -21,14 +21,14 @@ using halvo::test::IsOk;
 template <class T>
 std::string value_road(std::string_view text) {
   auto v = parse(text);
-  if (!v) return "parse: " + v.error();
+  if (!v) return "parse: " + v.error().text();
   auto r = from_value<T>(*v);
-  return r ? "ok" : r.error();
+  return r ? "ok" : r.error().text();
 }
 template <class T>
 std::string text_road(std::string_view text) {
   auto r = from_text<T>(text);
-  return r ? "ok" : r.error();
+  return r ? "ok" : r.error().text();
 }
 
 const char* aspect = R"({"hours":40,"status":"Include","carryover":true,"count_hours":false,"count_plan":true,"color":"#fff"})";
@@ -205,7 +205,7 @@ TEST(PlanningRecords, DamagedConfigurations) {
     }
     auto text = from_text<WorkspaceConfig>(t);
     if (!text) {
-      EXPECT_NE(text.error().find(" at line "), std::string::npos) << t;
+      EXPECT_NE(text.error().text().find(" at line "), std::string::npos) << t;
     }
     if (auto v = parse(t)) {
       auto value = from_value<WorkspaceConfig>(*v);

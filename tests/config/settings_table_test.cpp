@@ -99,13 +99,13 @@ TEST_F(SettingsTable, AFailingSettingsQueryIsAnErrorNotDefaults) {
   ASSERT_FALSE(s);
   EXPECT_THAT(s, HasError(StartsWith("Query error: error returned from database: ")));
   EXPECT_THAT(s, HasError(HasSubstr("timehalvo_settings")));
-  EXPECT_EQ(load_app_config(cell_).error(), s.error());
-  EXPECT_EQ(commands_.error("load_workspace_config"), s.error());
+  EXPECT_EQ(load_app_config(cell_).error().text(), s.error().text());
+  EXPECT_EQ(commands_.error("load_workspace_config"), s.error().text());
 
   // The diagnostics see the table gone and say so without counting.
   EXPECT_EQ(commands_.ok("debug_settings_table"), R"({"error":"Table does not exist","table_exists":false})");
   auto content = Json::parse(commands_.ok("debug_database_content"));
-  EXPECT_EQ(content["settings_error"], s.error());
+  EXPECT_EQ(content["settings_error"], s.error().text());
   EXPECT_EQ(content["workspaces"], Json::object());
 }
 

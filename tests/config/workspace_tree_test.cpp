@@ -65,7 +65,7 @@ TEST_F(WorkspaceTreeDb, EmptyTablesAndUnreadableInput) {
   EXPECT_EQ(
       commands_
           .invoke("save_json_config_cmd", {{"config", Json::parse(R"({"settings":{},"Work":{"Dev":{"hours":1}}})")}})
-          .error(),
+          .error().text(),
       "Parse error: missing field `status`");
   EXPECT_EQ(commands_.error("save_workspace_config"),
             "invalid args `config` for command `save_workspace_config`: "
@@ -95,7 +95,7 @@ TEST_F(WorkspaceTreeDb, LoaderSkipsAspectsWithoutALiveWorkspace) {
   // The same unreadable settings under the live workspace fail the whole load.
   sql("UPDATE workspace_items SET parent_id = '00000000-0000-4000-8000-000000000001' WHERE name = 'A'");
   const std::string broken = "Parse aspect config error: missing field `hours`";
-  EXPECT_EQ(load_workspace_items(cell_).error(), broken);
+  EXPECT_EQ(load_workspace_items(cell_).error().text(), broken);
   EXPECT_EQ(commands_.error("get_json_config_cmd"), broken);
   EXPECT_EQ(commands_.error("debug_workspace_loading"), "Workspace Loading Error: " + broken);
 }
@@ -147,7 +147,7 @@ TEST_F(WorkspaceTreeDb, ReservedWorkspaceNamesAreRefused) {
   for (const char* name : {"settings", "Settings"}) {
     const std::string refused =
         std::string("Workspace '") + name + "' ist nicht erlaubt: der Name ist für die Einstellungen reserviert";
-    EXPECT_EQ(save_app_config_record(WorkspaceConfig{Settings{}, {{"Work", {}}, {name, {}}}}, cell_).error(), refused);
+    EXPECT_EQ(save_app_config_record(WorkspaceConfig{Settings{}, {{"Work", {}}, {name, {}}}}, cell_).error().text(), refused);
     EXPECT_EQ(commands_.error("add_workspace_cmd", {{"name", name}}), refused);
   }
   // In the document both keys name the settings, so no workspace can bear them.

@@ -1096,13 +1096,13 @@ TEST_F(AppProcess, ACallerThatPausesBetweenCallsGetsItsNextAnswer) {
     EXPECT_EQ(client->invoke("validate_version", version).value_or("failed"), version_answer);
     std::this_thread::sleep_for(2500ms);  // far past the wait for a request
     auto again = client->invoke("validate_version", version);
-    EXPECT_EQ(again.value_or(again.error()), version_answer);
+    EXPECT_EQ(again ? *again : again.error().text(), version_answer);
     // Two more idle connections: the client's, idle longest, is closed (the
     // second one's answer shows it was let in, after the client's was closed).
     Connection first(socket), second(socket);
     EXPECT_EQ(second.ask(R"({"op":"window"})").value("ok", false), true);
     auto after_close = client->invoke("validate_version", version);
-    EXPECT_EQ(after_close.value_or(after_close.error()), version_answer);
+    EXPECT_EQ(after_close ? *after_close : after_close.error().text(), version_answer);
   }
   Connection by_hand(socket);
   EXPECT_EQ(by_hand.ask(kVersionCall), kVersionAnswer);

@@ -61,7 +61,7 @@ TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {
   };
   for (auto& c : cases) {
     auto r = commands.invoke(c.command, std::move(c.args));
-    const std::string said = r ? *r : r.error();
+    const std::string said = r ? *r : r.error().text();
     EXPECT_LT(said.size(), 1000u) << c.command << ": " << said.substr(0, 300);
     EXPECT_NE(said.find(c.text), std::string::npos) << c.command << ": " << said.substr(0, 600);
   }

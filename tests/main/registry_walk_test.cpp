@@ -80,8 +80,8 @@ std::optional<std::string> expected_argument_error(const shell::CommandEntry& co
       case shell::ParamKind::Window:
         break;
       case shell::ParamKind::State:
-        if (!answer && answer.error().starts_with("state not managed for field `" + std::string(p.key) + "`"))
-          return answer.error();
+        if (!answer && answer.error().text().starts_with("state not managed for field `" + std::string(p.key) + "`"))
+          return answer.error().text();
         break;
       case shell::ParamKind::OptionalJson:
         if (!bytes) break;
@@ -154,7 +154,7 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
       auto r = answer.get();
       // {}, [] and "x" hold none of the keys: the first required argument is missing.
       if (auto expected = expected_argument_error(*application->dispatcher.find(name), label == "bytes", r)) {
-        EXPECT_EQ(r ? "success " + *r : r.error(), *expected) << name << " with " << label;
+        EXPECT_EQ(r ? "success " + *r : r.error().text(), *expected) << name << " with " << label;
         continue;
       }
       if (r) {
@@ -162,7 +162,7 @@ TEST_P(RegistryWalk, EveryBoundCommandAnswersUnexpectedPayloads) {
         auto fault = shell::bridge::answer_fault(*r);
         EXPECT_FALSE(fault) << name << " with " << label << " answered " << *fault << ": " << r->substr(0, 200);
       } else {
-        EXPECT_FALSE(r.error().empty()) << name << " with " << label;
+        EXPECT_FALSE(r.error().text().empty()) << name << " with " << label;
       }
     }
   }

@@ -19,6 +19,7 @@
 #include "domains/smarthome/tuya/models/tuya_state.h"
 #include "platform/env/env.h"
 #include "platform/store/store.h"
+#include "testkit/result_matchers.h"
 #include "testkit/temp.h"
 
 using namespace halvo;
@@ -207,8 +208,8 @@ TEST_F(SetupHookTest, CreatesTheEmptyCleanupStateAfterTheDatabaseStep) {
   EXPECT_TRUE(state->with([](cleanup::CleanupSlots& s) {
     return !s.git_info && !s.last_analysis && !s.config && !s.working_directory_status && !s.project_type;
   }));
-  EXPECT_EQ(application.dispatcher.invoke("simulate_cleanup", shell::Payload::json({{"options", json::Value::array()}})),
-            Result<std::string>(fail("Repository-Analyse nicht verfügbar")));
+  EXPECT_THAT(application.dispatcher.invoke("simulate_cleanup", shell::Payload::json({{"options", json::Value::array()}})),
+              HasError("Repository-Analyse nicht verfügbar"));
 }
 
 TEST_F(SetupHookTest, CreatesTheTuyaStateAfterTheCleanupState) {
@@ -284,7 +285,7 @@ TEST_F(SetupHookTest, GoesOnWithoutTheRoutineServicesWhenTheHostedSettingsAreMis
   ASSERT_NE(at, out.end());
   EXPECT_TRUE((at + 1)->starts_with("❌ SupabaseClient initialization failed: ")) << *(at + 1);
   EXPECT_FALSE(application.app.states().get<lumen_day::JournalService>());
-  EXPECT_EQ(application.dispatcher.invoke("get_journal_streak", shell::Payload::json(json::Value::object())).error(),
+  EXPECT_EQ(application.dispatcher.invoke("get_journal_streak", shell::Payload::json(json::Value::object())).error().text(),
             "state not managed for field `journalService` on command `get_journal_streak`: no state of this type is "
             "registered");
 }

@@ -5,5 +5,5 @@
 TEST(Frame, ResultCarriesErrorText) {
   halvo::Result<int> r = halvo::fail("Context: cause");
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "Context: cause");
+  EXPECT_EQ(r.error().text(), "Context: cause");
 }

@@ -1,11 +1,12 @@
-// An Error is its display text with a kind beside it: it reads, compares and
-// formats as the text, and passing it on keeps the kind.
+// An Error holds its display text with a kind beside it: passing it on keeps
+// the kind, and so does adding words to it; it is no string.
 #include "support/result.h"
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testkit/result_matchers.h"
@@ -55,7 +56,30 @@ Result<int> assigned_to_an_existing_variable() {
 }
 Result<int> given_context() {
   auto r = missing();
-  if (!r) return fail("Reading the plan: " + r.error());
+  if (!r) return fail(r.error().context("Reading the plan: "));
+  return *r;
+}
+Result<int> given_a_kind_again() {
+  auto r = missing();
+  if (!r) return fail(ErrorKind::InvalidData, "Reading the plan: " + r.error().text());
+  return *r;
+}
+
+// Three layers, each putting its words around what the one below said.
+Result<int> plan_row() { return fail(ErrorKind::TimedOut, "statement timed out"); }
+Result<int> plan_query() {
+  auto r = plan_row();
+  if (!r) return fail(std::move(r).error().context("Query error: "));  // the words moved, not copied
+  return *r;
+}
+Result<int> plan_load() {
+  auto r = plan_query();
+  if (!r) return fail(r.error().context("Loading plan p1 (", ")"));
+  return *r;
+}
+Result<int> plan_command() {
+  const auto r = plan_load();  // a const lvalue: the context is a copy
+  if (!r) return fail(r.error().context("Failed to get plan: "));
   return *r;
 }
 
@@ -77,14 +101,25 @@ TEST(ErrorPassedOn, KeepsItsKindAndText) {
        ErrorKind::NotFound, "Plan not found: p1"},
       {"HALVO_ASSIGN_OR_RETURN into a variable", assigned_to_an_existing_variable().error(),
        ErrorKind::NotFound, "Plan not found: p1"},
-      {"a text made from it", given_context().error(), ErrorKind::Other,
+      {"context put before it", given_context().error(), ErrorKind::NotFound,
+       "Reading the plan: Plan not found: p1"},
+      {"a new error of a kind said again", given_a_kind_again().error(), ErrorKind::InvalidData,
        "Reading the plan: Plan not found: p1"},
       {"a plain text", Error("disk full"), ErrorKind::Other, "disk full"},
+      {"fail(text)", Status(fail(std::string("disk full"))).error(), ErrorKind::Other, "disk full"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.got.kind(), c.kind) << c.how;
-    EXPECT_EQ(c.got, c.text) << c.how;
+    EXPECT_EQ(c.got.text(), c.text) << c.how;
   }
+}
+
+TEST(ErrorContext, AKindSurvivesThreeAddedContexts) {
+  const auto r = plan_command();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), ErrorKind::TimedOut);
+  EXPECT_EQ(r.error().text(), "Failed to get plan: Loading plan p1 (Query error: statement timed out)");
+  EXPECT_THAT(r, HasError(ErrorKind::TimedOut, "Failed to get plan: Loading plan p1 (Query error: statement timed out)"));
 }
 
 TEST(ErrorPassedOn, AValueGoesOn) {
@@ -92,27 +127,35 @@ TEST(ErrorPassedOn, AValueGoesOn) {
   EXPECT_THAT(tried_on_a_call(), HasErrorKind(ErrorKind::InvalidArgument));
 }
 
-TEST(ErrorAsText, ReadsComparesAndFormatsAsItsText) {
+// Neither way round does a text and an Error convert on their own: making one
+// from a text, or reading its words, is said in the code.
+static_assert(!std::is_convertible_v<std::string, Error>);
+static_assert(!std::is_convertible_v<const char*, Error>);
+static_assert(!std::is_convertible_v<Error, std::string>);
+static_assert(!std::is_convertible_v<Error, std::string_view>);
+static_assert(std::is_constructible_v<Error, std::string>);
+static_assert(!std::is_convertible_v<std::unexpected<Error>, std::expected<int, std::string>>);
+
+TEST(ErrorText, ContextKeepsTheKindAndLeavesTheOriginal) {
   const Error e(ErrorKind::TimedOut, "git timed out");
-  EXPECT_EQ(e, "git timed out");
-  EXPECT_EQ(e, Error("git timed out"));  // the kind is not compared
-  EXPECT_NE(e, "git");
-  EXPECT_EQ("Push: " + e, "Push: git timed out");
-  EXPECT_EQ(e + "!", "git timed out!");
-  EXPECT_EQ(fmt::format("[{}]", e), "[git timed out]");
-  EXPECT_TRUE(e.starts_with("git"));
-  const std::string copied = e;
-  EXPECT_EQ(copied, "git timed out");
   EXPECT_EQ(e.text(), "git timed out");
 
-  Error edited = e;
-  edited += " after 30 s";
-  EXPECT_EQ(edited, "git timed out after 30 s");
-  EXPECT_EQ(edited.kind(), ErrorKind::TimedOut);
+  const Error before = e.context("Push: ");
+  EXPECT_EQ(before.text(), "Push: git timed out");
+  EXPECT_EQ(before.kind(), ErrorKind::TimedOut);
+  const Error around = e.context("Io(", ")");
+  EXPECT_EQ(around.text(), "Io(git timed out)");
+  EXPECT_EQ(around.kind(), ErrorKind::TimedOut);
+  EXPECT_EQ(e.text(), "git timed out");  // a const Error is copied, not changed
 
-  // A result whose error is a plain text takes an Error as its text.
-  std::expected<int, std::string> plain = fail(e);
-  EXPECT_EQ(plain.error(), "git timed out");
+  Error moved = e;
+  const Error again = std::move(moved).context("Push: ", " after 30 s");
+  EXPECT_EQ(again.text(), "Push: git timed out after 30 s");
+  EXPECT_TRUE(again.is(ErrorKind::TimedOut));
+
+  Error taken(ErrorKind::Io, "disk full");
+  const std::string words = std::move(taken).text();
+  EXPECT_EQ(words, "disk full");
 }
 
 TEST(ErrorKindName, NamesEveryKind) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/result_text.h"
+
 namespace halvo::test {
 
 CommandHarness::CommandHarness(std::initializer_list<Area> areas) {
@@ -20,7 +22,7 @@ std::future<Result<std::string>> CommandHarness::start(std::string_view name, js
   auto future = answer->get_future();
   if (!dispatcher_.dispatch(name, shell::Payload::json(std::move(args)),
                             [answer](Result<std::string> r) { answer->set_value(std::move(r)); }))
-    answer->set_value(std::unexpected(shell::not_found_text(name)));
+    answer->set_value(fail(shell::not_found_text(name)));
   return future;
 }
 
@@ -33,7 +35,7 @@ std::string CommandHarness::ok(std::string_view name, json::Value args, std::sou
 
 std::string CommandHarness::error(std::string_view name, json::Value args, std::source_location caller) {
   auto r = invoke(name, std::move(args));
-  if (!r) return std::move(r.error());
+  if (!r) return std::move(r.error()).text();
   ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line())) << name << " answered where it was to fail: " << *r;
   return {};
 }

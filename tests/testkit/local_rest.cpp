@@ -33,10 +33,10 @@ LocalRest::~LocalRest() { server_.stop(); }
 
 void LocalRest::write_supabase_store() const {
   auto store = store::Store::open("halvo_supabase_store.json");
-  if (!store) throw std::runtime_error("store: " + store.error());
+  if (!store) throw std::runtime_error("store: " + store.error().text());
   (*store)->set("SUPABASE_URL", base_url());
   (*store)->set("SUPABASE_KEY", api_key());
-  if (auto s = (*store)->save(); !s) throw std::runtime_error("store: " + s.error());
+  if (auto s = (*store)->save(); !s) throw std::runtime_error("store: " + s.error().text());
 }
 
 std::string LocalRestProcess::program() { return std::string(HALVO_BINARY_DIR) + "/bin/halvo-rest-server"; }

@@ -4,12 +4,13 @@
 // "answer"" (result_text.h), so that an assertion need not print the error itself:
 //   ASSERT_THAT(r, IsOk());                                // a value, or success
 //   EXPECT_THAT(r, IsOkAndHolds("null"));                  // a value the inner matcher accepts
-//   EXPECT_THAT(r, HasError("Unknown category: x"));       // an error the inner matcher accepts
+//   EXPECT_THAT(r, HasError("Unknown category: x"));       // an error whose text the inner matcher accepts
 //   EXPECT_THAT(r, HasError(StartsWith("Git command failed: ")));
 //   EXPECT_THAT(r, HasErrorKind(ErrorKind::NotFound));      // an error of that kind
 //   EXPECT_THAT(r, HasError(ErrorKind::NotFound, "Not a Git repository"));  // both
 // The inner matchers are gmock's; a plain value stands for Eq(value).
 #include <ostream>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -54,11 +55,25 @@ class KindMatcher {
   ErrorKind kind_;
 };
 
+// What an inner matcher on an error sees: an Error's text (a test checks the
+// words there, the kind with HasErrorKind), an error of another type itself.
+template <class E>
+struct Matched {
+  using type = E;
+  static const E& of(const E& e) { return e; }
+};
+template <>
+struct Matched<Error> {
+  using type = std::string;
+  static const std::string& of(const Error& e) { return e.text(); }
+};
+
 // The inner matcher on the value (or on the error) of a Result of type R.
 template <class R, bool kOnError>
 class PartMatcher : public ::testing::MatcherInterface<R> {
   using Outcome = std::remove_cvref_t<R>;
-  using Part = std::conditional_t<kOnError, typename Outcome::error_type, typename Outcome::value_type>;
+  using Part = std::conditional_t<kOnError, typename Matched<typename Outcome::error_type>::type,
+                                  typename Outcome::value_type>;
 
  public:
   template <class Inner>
@@ -72,7 +87,7 @@ class PartMatcher : public ::testing::MatcherInterface<R> {
     ::testing::StringMatchResultListener inner;
     bool matched;
     if constexpr (kOnError) {
-      matched = inner_.MatchAndExplain(r.error(), &inner);
+      matched = inner_.MatchAndExplain(Matched<typename Outcome::error_type>::of(r.error()), &inner);
     } else {
       matched = inner_.MatchAndExplain(*r, &inner);
     }

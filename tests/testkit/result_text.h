@@ -5,6 +5,7 @@
 // printer of its own for std::expected, so the matchers of result_matchers.h and the
 // ASSERT_OK_AND_ASSIGN of assign_or_fail.h say what came through these.
 #include <expected>
+#include <ostream>
 #include <string>
 #include <type_traits>
 
@@ -23,6 +24,9 @@ inline void PrintTo(const Error& error, std::ostream* os) {
 }
 
 inline void PrintTo(ErrorKind kind, std::ostream* os) { *os << error_kind_name(kind); }
+
+// An Error streamed into an assertion's message (ASSERT_TRUE(r) << r.error()) shows its text.
+inline std::ostream& operator<<(std::ostream& os, const Error& error) { return os << error.text(); }
 
 }  // namespace halvo
 

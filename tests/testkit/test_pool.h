@@ -25,12 +25,12 @@ namespace halvo::test {
 inline std::shared_ptr<db::Pool> use_test_pg_pool() {
   static std::shared_ptr<db::Pool> pool = [] {
     auto p = db::Pool::connect_url(fresh_database_url());
-    if (!p) throw std::runtime_error("test pool: " + p.error());
+    if (!p) throw std::runtime_error("test pool: " + p.error().text());
     auto installed = db::pg_pool_cell().install(*p);
     if (!installed) {
       // Someone set DB_POOL already (the start-up ran in this process): use it.
       auto existing = db::get_pg_pool();
-      if (!existing) throw std::runtime_error("test pool: " + installed.error());
+      if (!existing) throw std::runtime_error("test pool: " + installed.error().text());
       return *existing;
     }
     return *p;

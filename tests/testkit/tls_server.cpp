@@ -16,7 +16,7 @@ void openssl(const std::filesystem::path& dir, std::vector<std::string> args) {
   c.cwd = dir;
   c.timeout = std::chrono::seconds(60);
   auto r = process::system_runner().run(c);
-  if (!r) throw std::runtime_error("openssl: " + r.error());
+  if (!r) throw std::runtime_error("openssl: " + r.error().text());
   if (!r->success()) throw std::runtime_error("openssl " + c.args.front() + ": " + r->describe() + ": " + r->err);
 }
 

@@ -33,7 +33,7 @@ class Reader {
       const std::size_t line_start = line_;
       auto entry = variable();
       if (!entry) {
-        out.error = "line " + std::to_string(line_start) + ": " + entry.error();
+        out.error = "line " + std::to_string(line_start) + ": " + entry.error().text();
         break;
       }
       out.variables.push_back(std::move(*entry));

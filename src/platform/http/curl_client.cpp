@@ -225,7 +225,7 @@ struct Transfer {
   Result<Response> finish(CURLcode rc) {
     auto result = outcome(rc);
     const bool built = build_error.empty() && rc != CURLE_URL_MALFORMAT && rc != CURLE_UNSUPPORTED_PROTOCOL;
-    if (!result && sends == 0 && built) return fail(ErrorKind::Unavailable, std::move(result.error()));
+    if (!result && sends == 0 && built) return fail(ErrorKind::Unavailable, std::move(result.error()).text());
     return result;
   }
 

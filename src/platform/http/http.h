@@ -10,7 +10,8 @@
 //   "error sending request for url (URL): error trying to connect: tcp connect error: Connection refused (os error 111)"
 //   "request or response body error for url (URL): response body is larger than 67108864 bytes"
 //   "builder error for url (URL): ..."   (a request that cannot be built)
-// decode_error_text() gives "error decoding response body: <cause>".
+// decode_error_text() gives "error decoding response body: <cause>" (decode_error() the
+// same as an Error of the cause's kind).
 // A transport failure before the request went out (no connection, no name,
 // no TLS session: the service never saw it) is of kind ErrorKind::Unavailable;
 // one after it had gone out (a reply that timed out, a broken body) is not.
@@ -92,8 +93,9 @@ std::string status_text(int status);
 // 429 and the other 5xx Unavailable; any other Other.
 ErrorKind status_error_kind(int status);
 
-// "error decoding response body: " + cause.
+// "error decoding response body: " + cause; decode_error keeps the cause's kind.
 std::string decode_error_text(std::string_view cause);
+Error decode_error(Error cause);
 
 // Header list with the values of sensitive headers (Authorization, apikey,
 // cookies, tokens, keys, secrets, signatures) replaced by "***".

@@ -101,5 +101,6 @@ ErrorKind status_error_kind(int status) {
 }
 
 std::string decode_error_text(std::string_view cause) { return fmt::format("error decoding response body: {}", cause); }
+Error decode_error(Error cause) { return std::move(cause).context("error decoding response body: "); }
 
 }  // namespace halvo::http

@@ -9,7 +9,7 @@ namespace {
 
 Result<store::StoreHandle> open_credentials() {
   auto store = store::Store::open(kCredentialStoreFile);
-  if (!store) return fail("Credential Store Build Error: " + store.error());
+  if (!store) return fail(store.error().context("Credential Store Build Error: "));
   return store;
 }
 

@@ -39,9 +39,9 @@ template <class T>
 std::string answer_envelope(const Result<T>& r) {
   using Response = json::CommandResponse<std::conditional_t<std::is_void_v<T>, std::monostate, T>>;
   if constexpr (std::is_void_v<T>)
-    return answer(r ? Response::ok() : Response::failure(r.error()));
+    return answer(r ? Response::ok() : Response::failure(r.error().text()));
   else
-    return answer(r ? Response::ok(*r) : Response::failure(r.error()));
+    return answer(r ? Response::ok(*r) : Response::failure(r.error().text()));
 }
 
 // A value as the CommandResponse envelope's `data`; success true, error null.

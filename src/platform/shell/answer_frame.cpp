@@ -57,7 +57,7 @@ std::optional<std::string> answer_fault(std::string_view answer) {
     return fmt::format("a line break at byte {}", nl - answer.data());
   if (const auto* cr = static_cast<const char*>(std::memchr(answer.data(), '\r', answer.size())))
     return fmt::format("a line break at byte {}", cr - answer.data());
-  if (auto v = json::parse(answer); !v) return "not one JSON value: " + v.error();
+  if (auto v = json::parse(answer); !v) return "not one JSON value: " + v.error().text();
   return std::nullopt;
 }
 

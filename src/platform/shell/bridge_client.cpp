@@ -80,7 +80,7 @@ Result<int> open_checked(const fs::path& socket, uid_t server_uid, bool& nobody)
 // limit), as every frame.
 Result<json::Value> reply_of(std::string_view text) {
   auto frame = json::parse(text);
-  if (!frame) return fail("malformed answer from the running instance: malformed frame: " + frame.error());
+  if (!frame) return fail(frame.error().context("malformed answer from the running instance: malformed frame: "));
   if (!frame->is_object())
     return fail("malformed answer from the running instance: malformed frame: " +
                 json::invalid_type(found_kind(*frame), "a map"));

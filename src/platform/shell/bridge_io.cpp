@@ -88,7 +88,7 @@ Incoming read_frame(int fd, FrameReader& reader, std::chrono::milliseconds limit
   const auto deadline = Clock::now() + limit;
   for (;;) {
     if (auto f = reader.next()) {
-      if (!*f) return {Incoming::too_long, std::move(f->error())};
+      if (!*f) return {Incoming::too_long, std::move(f->error()).text()};
       return {Incoming::frame, std::move(**f)};
     }
     if (limit.count() >= 0) {

@@ -127,7 +127,7 @@ static_assert(kWeights['{'] == RequestCost::kMaxPerByte);
 
 Result<json::Value> parse_frame(std::string_view line) {
   auto v = json::parse(line);
-  if (!v) return fail("malformed frame: " + v.error());
+  if (!v) return fail(v.error().context("malformed frame: "));
   if (!v->is_object()) return fail("malformed frame: " + json::invalid_type_text(*v, "a map"));
   return v;
 }

@@ -486,7 +486,7 @@ void Server::Impl::start_work(std::shared_ptr<BridgeConnection> c) {
   c->share.reset();
   hold(c);
   if (watcher.held.count(c->fd))
-    refuse(std::move(c), fmt::format("connection refused: the running instance {}", posted.error()));
+    refuse(std::move(c), fmt::format("connection refused: the running instance {}", posted.error().text()));
 }
 
 // Ends the oldest wait to make room: a refused connection first, else the

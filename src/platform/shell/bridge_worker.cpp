@@ -131,7 +131,7 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
       c.out = frame_reply(failure(too_many_text()));
       after = AfterServing::linger;
     } else if (!*next) {
-      c.out = frame_reply(failure(std::move(next->error())));
+      c.out = frame_reply(failure(std::move(next->error()).text()));
       after = AfterServing::linger;
     } else {
       if (hooks.before_request) hooks.before_request();
@@ -140,7 +140,7 @@ AfterServing Server::Impl::serve(BridgeConnection& c) {
       auto request = read_request_text(text);
       std::string().swap(text);  // only the request read from it stays for the call
       if (!request) {
-        c.out = frame_reply(failure(std::move(request.error())));
+        c.out = frame_reply(failure(std::move(request.error()).text()));
       } else if (request->op == Request::Op::events) {
         after = start_following(c);
       } else {
@@ -201,7 +201,7 @@ Outgoing Server::Impl::invoke(Request&& request, const RequestBudget::Share& sha
   else
     dispatch();
   auto result = answered.get();
-  if (!result) return frame_reply(failure(std::move(result.error())));
+  if (!result) return frame_reply(failure(std::move(result.error()).text()));
   if (limits.check_answers)
     if (auto fault = answer_fault(*result))
       return frame_reply(failure(fmt::format("the answer of command {} is not one line of JSON: {} (it begins {})",

@@ -125,7 +125,7 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, Responder resp
       // The caller has gone; nothing else to tell.
     }
   });
-  if (!started) (*responder)(fail(fmt::format("command {} failed: {}", command->name, started.error())));
+  if (!started) (*responder)(fail(started.error().context(fmt::format("command {} failed: ", command->name))));
   let_go(std::move(unused));
   return true;
 }

@@ -53,7 +53,7 @@ Result<json::Value> read_file(const fs::path& path) {
 }
 
 Status write_atomically(const fs::path& path, std::string_view data) {
-  if (auto ok = paths::ensure_private_dir(path.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
+  if (auto ok = paths::ensure_private_dir(path.parent_path()); !ok) return fail(ok.error().context("Io(", ")"));
   auto written = files::write_file_atomic_detailed(path, data, fs::perms::owner_read | fs::perms::owner_write);
   // Which step failed on the store file, not the temporary file's name.
   if (!written) return fail(written.error().kind(), fmt::format("Io({})", written.error().text()));
@@ -91,7 +91,7 @@ Result<std::shared_ptr<Store>> Store::open(std::string_view file_name) {
   if (bad) return fail(fmt::format("Path(store file name must be a relative name without \"..\": {})",
                                   text::quoted_start(file_name)));
   auto dir = paths::app_data_dir();
-  if (!dir) return fail(fmt::format("Path({})", dir.error()));
+  if (!dir) return fail(dir.error().context("Path(", ")"));
   return open_at(*dir / name);
 }
 
@@ -264,9 +264,9 @@ Status Store::save_planned(const Plan& plan) {
     if (!changes) return {};  // nothing to write
     planned = std::move(*changes);
   }
-  if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(fmt::format("Io({})", ok.error()));
+  if (auto ok = paths::ensure_private_dir(path_.parent_path()); !ok) return fail(ok.error().context("Io(", ")"));
   auto cycle = files::CycleLock::acquire(path_);
-  if (!cycle) return fail(fmt::format("Io({})", cycle.error()));
+  if (!cycle) return fail(cycle.error().context("Io(", ")"));
   HALVO_ASSIGN_OR_RETURN(auto pending, prepare_save(planned));
   // Until the file holds the new state the memory is as it was: a save that fails changes nothing.
   if (auto ok = write_atomically(path_, pending.text); !ok) return ok;
@@ -296,7 +296,7 @@ std::expected<void, SaveFailure> save_together(std::vector<StoreChanges> parts) 
   sync::Lock order(save_order());
   for (std::size_t i = 0; i < saves.size(); ++i)
     if (auto ok = paths::ensure_private_dir(saves[i].store->path_.parent_path()); !ok)
-      return failed(i, Error(fmt::format("Io({})", ok.error())));
+      return failed(i, ok.error().context("Io(", ")"));
   // The cycle locks in the order of their files, so two such saves never wait on each other.
   std::vector<std::size_t> by_path(saves.size());
   for (std::size_t i = 0; i < by_path.size(); ++i) by_path[i] = i;
@@ -305,7 +305,7 @@ std::expected<void, SaveFailure> save_together(std::vector<StoreChanges> parts) 
   std::vector<files::CycleLock> cycles;
   for (std::size_t i : by_path) {
     auto cycle = files::CycleLock::acquire(saves[i].store->path_);
-    if (!cycle) return failed(i, Error(fmt::format("Io({})", cycle.error())));
+    if (!cycle) return failed(i, cycle.error().context("Io(", ")"));
     cycles.push_back(std::move(*cycle));
   }
   std::vector<Store::Pending> pending;

@@ -55,7 +55,7 @@ std::string ConnectOptions::describe() const {
 
 Result<ConnectOptions> connect_options_from_url(std::string_view text) {
   auto url = http::parse_url(text);
-  if (!url) return fail("invalid database URL: " + url.error());
+  if (!url) return fail(url.error().context("invalid database URL: "));
   if (url->scheme != "postgres" && url->scheme != "postgresql") {
     return fail("invalid database URL: unsupported scheme \"" + url->scheme + "\"");
   }

@@ -34,7 +34,7 @@ Status PoolCell::init_locked(const PoolInitHooks& hooks) const {
   auto r = initialise(hooks);
   if (!r) {
     sync::Lock cell(cell_lock_);
-    last_failure_ = r.error();
+    last_failure_ = r.error().text();
   }
   return r;
 }
@@ -58,7 +58,7 @@ void PoolCell::run_pending() const {
 
 Status PoolCell::initialise(const PoolInitHooks& hooks) const {
   auto url = hooks.read_url ? hooks.read_url() : read_url_from_store();
-  if (!url) return fail("Store Build Error: " + url.error());
+  if (!url) return fail(url.error().context("Store Build Error: "));
   if (!*url) return fail("❌ DATABASE_URL fehlt im Store");
 
   auto connect = hooks.connect ? hooks.connect
@@ -72,7 +72,7 @@ Status PoolCell::initialise(const PoolInitHooks& hooks) const {
       pool = std::move(*p);
       break;
     }
-    if (attempt == 3) return fail("❌ DB-Verbindung fehlgeschlagen: " + p.error());
+    if (attempt == 3) return fail(p.error().context("❌ DB-Verbindung fehlgeschlagen: "));
     pause(std::chrono::seconds(1 << attempt));
   }
 
@@ -121,7 +121,7 @@ namespace {
 
 std::string outcome_line(const Status& r) {
   if (r) return "✅ Database connection pool initialized successfully";
-  return "❌ Database connection pool initialization failed: " + r.error();
+  return "❌ Database connection pool initialization failed: " + r.error().text();
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ class Pipeline {
                                  : take_unit(run, first, last, units, with_settings, statements.size());
       if (!taken) return run;
       if (auto synced = take_sync(); !synced) {
-        lost(run, statements.size(), synced.error());
+        lost(run, statements.size(), synced.error().text());
         return run;
       }
     }
@@ -309,15 +309,15 @@ class Pipeline {
     if (with_settings) {
       auto answer = take_answer(false);
       if (!answer) {
-        lost(run, total, answer.error());
+        lost(run, total, answer.error().text());
         return false;
       }
-      if (!*answer) skipped = std::move(answer->error());
+      if (!*answer) skipped = std::move(answer->error()).text();
     }
     for (std::size_t i = first; i < last; ++i) {
       auto answer = take_answer();
       if (!answer) {
-        lost(run, total, answer.error());
+        lost(run, total, answer.error().text());
         return false;
       }
       if (*answer) {
@@ -326,7 +326,7 @@ class Pipeline {
         // Skipped after a failure: the settings' error, or "not run".
         run.results.push_back(fail(ErrorKind::Cancelled, skipped ? *skipped : std::string(kNotRunText)));
       } else {
-        if (!skipped) skipped = units == BatchUnits::whole ? std::string(kNotRunText) : answer->error();
+        if (!skipped) skipped = units == BatchUnits::whole ? std::string(kNotRunText) : answer->error().text();
         run.results.push_back(fail(std::move(answer->error())));
       }
     }
@@ -345,7 +345,7 @@ class Pipeline {
       for (int part = 0; part < answers; ++part) {
         auto answer = take_answer(part == statement);
         if (!answer) {
-          lost(run, total, answer.error());
+          lost(run, total, answer.error().text());
           return false;
         }
         if (!*answer) {

@@ -5,7 +5,7 @@
 // connection". Statements always carry their values as bound parameters.
 //
 //   auto rows = pool->query("SELECT id, name FROM t WHERE kind = $1", {kind});
-//   if (!rows) return fail("Load error: " + rows.error());
+//   if (!rows) return fail(rows.error().context("Load error: "));
 //   for (const auto& row : *rows) { auto name = row.text("name"); ... }
 //
 // Each pool statement borrows a connection for that statement only; a

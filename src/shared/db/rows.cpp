@@ -145,7 +145,7 @@ Result<std::optional<json::Value>> Row::opt_json(std::string_view column) const 
   if (!c) return std::optional<json::Value>();
   // Through the JSON layer: its nesting limit and its error texts.
   auto value = halvo::json::parse(*c);
-  if (!value) return fail(decode_error(column, value.error()));
+  if (!value) return fail(decode_error(column, value.error().text()));
   return std::optional<json::Value>(std::move(*value));
 }
 

@@ -128,7 +128,7 @@ class Reader {
         read_.not_rows = std::move(body);
         return Taken::end;
       }
-      std::string why = rows ? "expected an array of rows, got " + json::describe(*rows) : rows.error();
+      std::string why = rows ? "expected an array of rows, got " + json::describe(*rows) : rows.error().text();
       return std::unexpected(PageError{Error(ErrorKind::InvalidData, std::move(why)), std::move(*response)});
     }
     const auto count = static_cast<long>(rows->size());

@@ -45,7 +45,7 @@ Result<http::Response> RestClient::send_checked(const http::Request& request) co
 Result<http::Response> RestClient::send_checked(const http::Request& request, std::string_view transport_prefix,
                                                 std::string_view status_prefix) const {
   auto r = http_->send(request);
-  if (!r) return fail(std::string(transport_prefix) + r.error());
+  if (!r) return fail(r.error().context(std::string(transport_prefix)));
   if (!r->success()) return fail(std::string(status_prefix) + text::quoted_start(r->text()));
   return r;
 }

@@ -18,13 +18,12 @@ std::string unsupported(std::string_view provider) { return "Unsupported provide
 template <class T, class Body>
 TokenAnswer<T> with_manager(std::string_view provider, Body&& body) {
   if (provider != token_manager::kWithings) return TokenCommandResponse<T>::refused(unsupported(provider));
-  Result<T> data = [&]() -> Result<T> {
+  HALVO_ASSIGN_OR_RETURN(T data, [&]() -> Result<T> {
     auto manager = token_manager::get_token_manager();
-    if (!manager) return fail("Failed to create WithingsService: " + manager.error());
+    if (!manager) return fail(manager.error().context("Failed to create WithingsService: "));
     return body(*manager);
-  }();
-  HALVO_TRY(data);
-  return TokenCommandResponse<T>::ok(std::move(*data));
+  }());
+  return TokenCommandResponse<T>::ok(std::move(data));
 }
 
 Result<std::int64_t> add_seconds(std::int64_t now, std::int64_t seconds, std::string_view key) {
@@ -56,7 +55,7 @@ TokenAnswer<> get_provider_info(const ProviderParam& params) {
 TokenAnswer<TokenStatusResponse> get_token_status(const ProviderParam& params) {
   return with_manager<TokenStatusResponse>(params.provider_name, [](token_manager::TokenManager& m) -> Result<TokenStatusResponse> {
     auto status = m.compute_token_status();
-    if (!status) return fail("Failed to get token status: " + status.error());
+    if (!status) return fail(status.error().context("Failed to get token status: "));
     TokenStatusResponse r;
     r.status = std::string(short_text(*status));
     r.message = "Token status retrieved successfully";
@@ -68,7 +67,7 @@ TokenAnswer<TokenStatusResponse> get_token_status(const ProviderParam& params) {
 
 TokenAnswer<> clear_tokens(const ProviderParam& params) {
   return with_manager<std::monostate>(params.provider_name, [](token_manager::TokenManager& m) -> Result<std::monostate> {
-    if (auto s = m.clear_stored_tokens(); !s) return fail("Failed to clear tokens: " + s.error());
+    if (auto s = m.clear_stored_tokens(); !s) return fail(s.error().context("Failed to clear tokens: "));
     return std::monostate{};
   });
 }
@@ -76,7 +75,7 @@ TokenAnswer<> clear_tokens(const ProviderParam& params) {
 TokenAnswer<std::string> test_token_manager(const ProviderParam& params) {
   return with_manager<std::string>(params.provider_name, [](token_manager::TokenManager& m) -> Result<std::string> {
     auto status = m.compute_token_status();
-    if (!status) return fail("Failed to get token status: " + status.error());
+    if (!status) return fail(status.error().context("Failed to get token status: "));
     return fmt::format("Status: {}, Refreshing: {}", variant_name(*status), m.refresh_in_progress());
   });
 }
@@ -99,7 +98,7 @@ TokenAnswer<std::string> wait_for_refresh_completion(const ProviderParam& params
 TokenAnswer<token_manager::OAuthTokens> get_stored_tokens(const std::string& provider) {
   return with_manager<token_manager::OAuthTokens>(provider, [](token_manager::TokenManager& m) -> Result<token_manager::OAuthTokens> {
     auto tokens = m.load_stored_tokens();
-    if (!tokens) return fail("Failed to get stored tokens: " + tokens.error());
+    if (!tokens) return fail(tokens.error().context("Failed to get stored tokens: "));
     return tokens;
   });
 }
@@ -111,7 +110,7 @@ TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request)
     updated.client_id = request.client_id;
     updated.client_secret = request.client_secret;
     if (auto s = m.replace_provider_config(std::move(updated)); !s) {
-      return fail("Failed to update provider config: " + s.error());
+      return fail(s.error().context("Failed to update provider config: "));
     }
     return std::monostate{};
   });
@@ -141,7 +140,7 @@ TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
       HALVO_ASSIGN_OR_RETURN(auto at, add_seconds(now, *request.refresh_expires_in, "refresh_expires_in"));
       tokens.refresh_expires_at = at;
     }
-    if (auto s = m.save_tokens(tokens); !s) return fail("Failed to store tokens: " + s.error());
+    if (auto s = m.save_tokens(tokens); !s) return fail(s.error().context("Failed to store tokens: "));
     return std::monostate{};
   });
 }
@@ -163,7 +162,7 @@ TokenAnswer<> fetch_measurements(const ProviderParam& params, const std::string&
   if (params.provider_name != token_manager::kWithings) return TokenCommandResponse<>::refused(unsupported(params.provider_name));
   {
     auto manager = token_manager::get_token_manager();
-    if (!manager) return fail("Failed to create WithingsService: " + manager.error());
+    if (!manager) return fail(manager.error().context("Failed to create WithingsService: "));
   }
   return TokenCommandResponse<>::refused("fetch_measurements not yet implemented for provider: " +
                                          params.provider_name);

@@ -47,17 +47,17 @@ Result<ProviderConfig> load_provider_config(std::string_view name) {
 
 Status save_provider_config(const ProviderConfig& config) {
   auto store = store::Store::open(kConfigStoreFile);
-  if (!store) return fail("Store Build Error: " + without_stored_text(store.error()));
+  if (!store) return fail("Store Build Error: " + without_stored_text(store.error().text()));
   if (auto s = (*store)->set_and_save(config_key(config.name), json::to_value(config)); !s)
-    return fail("Store Save Error: " + s.error());
+    return fail(s.error().context("Store Save Error: "));
   return {};
 }
 
 Result<TokenManager> create_token_manager(ProviderConfig config) {
   auto tokens = store::Store::open(kTokenStoreFile);
-  if (!tokens) return fail("Token Store Build Error: " + without_stored_text(tokens.error()));
+  if (!tokens) return fail("Token Store Build Error: " + without_stored_text(tokens.error().text()));
   auto settings = store::Store::open(kConfigStoreFile);
-  if (!settings) return fail("Config Store Build Error: " + without_stored_text(settings.error()));
+  if (!settings) return fail("Config Store Build Error: " + without_stored_text(settings.error().text()));
   return TokenManager(std::move(config), std::move(*tokens), std::move(*settings));
 }
 
@@ -121,18 +121,18 @@ Result<OAuthTokens> TokenManager::load_stored_tokens() const {
   auto value = token_store_->get(config_.storage_key);
   if (!value) return fail("No tokens found for provider: " + config_.name);
   auto tokens = json::from_value<OAuthTokens>(*value);
-  if (!tokens) return fail("Failed to deserialize tokens: " + without_stored_text(tokens.error()));
+  if (!tokens) return fail("Failed to deserialize tokens: " + without_stored_text(tokens.error().text()));
   return std::move(*tokens);
 }
 
 Status TokenManager::save_tokens(const OAuthTokens& tokens) {
   if (auto s = token_store_->set_and_save(config_.storage_key, json::to_value(tokens)); !s)
-    return fail("Token Store Save Error: " + s.error());
+    return fail(s.error().context("Token Store Save Error: "));
   return {};
 }
 
 Status TokenManager::clear_stored_tokens() {
-  if (auto s = token_store_->remove_and_save(config_.storage_key); !s) return fail("Token Store Save Error: " + s.error());
+  if (auto s = token_store_->remove_and_save(config_.storage_key); !s) return fail(s.error().context("Token Store Save Error: "));
   return {};
 }
 

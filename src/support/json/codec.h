@@ -62,14 +62,14 @@ template <class T, Result<T> (*Read)(const Value&), Value (*ToValue)(const T&)>
 struct ValueCodec {
   static ReadResult<T> read(const ValueIn& in) {
     auto r = Read(in.v);
-    if (!r) return read_error(std::move(r.error()));
+    if (!r) return read_error(std::move(r.error()).text());
     return std::move(*r);
   }
   static ReadResult<T> read(TextIn& in) {
     Value v;
     HALVO_TRY(in.any(&v));
     auto r = Read(v);
-    if (!r) return read_error(std::move(r.error()));
+    if (!r) return read_error(std::move(r.error()).text());
     return std::move(*r);
   }
   static void write(std::string& out, const T& x) { append_value(out, ToValue(x)); }

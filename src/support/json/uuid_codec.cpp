@@ -5,7 +5,7 @@ namespace halvo::json {
 Result<uuid::Uuid> read_uuid(const Value& v) {
   if (!v.is_string()) return fail(invalid_type_text(v, "a UUID string"));
   auto id = uuid::parse(v.get_ref<const std::string&>());
-  if (!id) return fail("UUID parsing failed: " + id.error());
+  if (!id) return fail(id.error().context("UUID parsing failed: "));
   return *id;
 }
 

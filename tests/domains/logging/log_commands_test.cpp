@@ -194,7 +194,7 @@ TEST_F(LogCommands, ClearLogsByDomain) {
   install_log_store(std::nullopt);
   auto none = clear_logs(std::nullopt);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(), "Log Store not available");
+  EXPECT_EQ(none.error().text(), "Log Store not available");
   EXPECT_FALSE(clone_log_store_handle());  // clearing installs no store
 }
 
@@ -287,7 +287,7 @@ TEST_F(LogCommands, ExportRefusals) {
   req.file_path = (dir.path() / "x").string();
   auto r = export_logs(req);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Unsupported format: XML");
+  EXPECT_EQ(r.error().text(), "Unsupported format: XML");
 
   req.format = "json";
   for (std::string bad : {std::string(""), dir.path().string(), (dir.path() / "missing" / "x.json").string()}) {

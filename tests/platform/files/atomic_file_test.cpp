@@ -64,7 +64,7 @@ TEST(AtomicFile, ANewFileNeverReplacesOneOfTheSameName) {
   auto again = write_new_file_atomic(file, "second");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().kind(), ErrorKind::AlreadyExists);
-  EXPECT_EQ(again.error().cause, "File exists");
+  EXPECT_EQ(again.error().cause.text(), "File exists");
   EXPECT_EQ(Scratch::read(file), "first");
   EXPECT_EQ(entries_in(s.path()), 1u);  // the temporary file is gone
 }
@@ -124,7 +124,7 @@ TEST(AtomicFile, FailuresNameTheStepAndKeepTheOldFile) {
     ASSERT_FALSE(denied.has_value());
     EXPECT_EQ(denied.error().step, WriteFailure::Step::open);
     EXPECT_EQ(denied.error().kind(), ErrorKind::PermissionDenied);
-    EXPECT_EQ(denied.error().cause, "Permission denied");
+    EXPECT_EQ(denied.error().cause.text(), "Permission denied");
     EXPECT_EQ(Scratch::read(file), "old");
     EXPECT_EQ(entries_in(s / "ro"), 1u);
   }
@@ -252,19 +252,19 @@ TEST(AtomicCopy, RefusalsLeaveTheTargetAsItWas) {
       {s / "missing", "Cannot read " + (s / "missing").string() + ": No such file or directory"},
       {s / "folder", "Cannot read " + (s / "folder").string() + ": not a regular file"},
   };
-  for (const auto& [from, text] : cases) EXPECT_EQ(copy_file_atomic(from, s / "out.txt").error(), text);
+  for (const auto& [from, text] : cases) EXPECT_EQ(copy_file_atomic(from, s / "out.txt").error().text(), text);
   // A FIFO is refused at once, not waited on until a writer comes.
   test::make_fifo(s / "pipe");
   auto piped = test::answer_before_writer(s / "pipe", [&] { return copy_file_atomic(s / "pipe", s / "out.txt"); });
   ASSERT_TRUE(piped) << "the copy waited for a writer";
-  EXPECT_EQ(piped->error(), "Cannot read " + (s / "pipe").string() + ": not a regular file");
+  EXPECT_EQ(piped->error().text(), "Cannot read " + (s / "pipe").string() + ": not a regular file");
   EXPECT_FALSE(fs::exists(s / "out.txt"));
   // Onto itself, also through a link: copying would gain nothing and risk the file.
   for (const char* target : {"a.txt", "alias.txt"})
-    EXPECT_EQ(copy_file_atomic(source, s / target).error(),
+    EXPECT_EQ(copy_file_atomic(source, s / target).error().text(),
               source.string() + " and " + (s / target).string() + " are the same file");
   EXPECT_EQ(Scratch::read(source), "a");
-  EXPECT_EQ(copy_file_atomic(source, s / "none/out.txt").error(),
+  EXPECT_EQ(copy_file_atomic(source, s / "none/out.txt").error().text(),
             "Cannot create a temporary file beside " + (s / "none/out.txt").string() + ": No such file or directory");
 }
 

@@ -22,7 +22,7 @@ TEST(ReadTextFile, TextOrTheReason) {
   EXPECT_EQ(*read_text_file(s.write("a.txt", "héllo\n")), "héllo\n");
   EXPECT_THAT(read_text_file(s / "missing"), HasError(ErrorKind::NotFound, "No such file or directory"));
   EXPECT_THAT(read_text_file(s.path()), HasError(ErrorKind::FailedPrecondition, "Is a directory"));
-  EXPECT_EQ(read_text_file(s.write("b.bin", "a\xff")).error(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(read_text_file(s.write("b.bin", "a\xff")).error().text(), "stream did not contain valid UTF-8");
 }
 
 // The whole of a file, however long; a file whose size the system does not tell ahead
@@ -48,7 +48,7 @@ TEST(ReadFileBytes, OnlyRegularFilesAndOnlyUpToTheLimit) {
   ASSERT_TRUE(piped) << "the read waited for a writer";
   EXPECT_THAT(*piped, HasError(ErrorKind::FailedPrecondition, "not a regular file"));
   EXPECT_EQ(os_error_text(kNotRegularFile), "not a regular file");
-  EXPECT_EQ(read_text_file(s / "pipe.png").error(), "not a regular file");
+  EXPECT_EQ(read_text_file(s / "pipe.png").error().text(), "not a regular file");
 
   std::filesystem::create_symlink("/dev/zero", s / "zero.png");
   EXPECT_THAT(read_file_bytes(s / "zero.png"), HasError(ErrorKind::FailedPrecondition, "not a regular file"));
@@ -63,7 +63,7 @@ TEST(ReadFileBytes, OnlyRegularFilesAndOnlyUpToTheLimit) {
   ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
   ::close(fd);
   EXPECT_THAT(read_file_bytes(sparse, 16u << 20), HasError(ErrorKind::TooLarge, "File too large"));
-  EXPECT_EQ(read_text_file(sparse, 16u << 20).error(), "File too large");
+  EXPECT_EQ(read_text_file(sparse, 16u << 20).error().text(), "File too large");
 
   EXPECT_EQ(*read_file_bytes(s / "a.txt", 3), "abc");
   EXPECT_THAT(read_file_bytes(s / "a.txt", 2), HasErrorKind(ErrorKind::TooLarge));

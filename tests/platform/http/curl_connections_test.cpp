@@ -200,7 +200,7 @@ TEST(KeptConnections, AConnectionTheServerClosedLosesOrRepeatsNoRequest) {
       EXPECT_EQ(server.requests_to("/x").size(), c.dropped_arrivals);
       EXPECT_EQ(r.has_value(), c.dropped_answered);
       if (!r) {
-        EXPECT_EQ(r.error(), "error sending request for url (" + server.base_url() + "/x): Empty reply from server");
+        EXPECT_EQ(r.error().text(), "error sending request for url (" + server.base_url() + "/x): Empty reply from server");
       }
     }
   }

@@ -202,7 +202,7 @@ TEST(HttpClientTest, StalledServerEndsInATimeoutError) {
   auto r = curl_client()->send(req);
   server.release();
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "error sending request for url (" + server.url("/stall") + "): operation timed out");
+  EXPECT_EQ(r.error().text(), "error sending request for url (" + server.url("/stall") + "): operation timed out");
 }
 
 TEST(HttpClientTest, TransportAndBuilderErrors) {
@@ -210,7 +210,7 @@ TEST(HttpClientTest, TransportAndBuilderErrors) {
   std::string url = "http://127.0.0.1:" + std::to_string(port);
   auto r = curl_client()->send(Request::get(url));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "error sending request for url (" + url +
+  EXPECT_EQ(r.error().text(), "error sending request for url (" + url +
                            "/): error trying to connect: tcp connect error: Connection refused (os error 111)");
 
   for (std::string bad : {"not a url", "file:///etc/passwd", "ftp://127.0.0.1/x"}) {
@@ -256,7 +256,7 @@ TEST(HttpClientTest, BodiesAreCapped) {
     req.body_limit = 1000;
     auto r = curl_client()->send(req);
     ASSERT_FALSE(r.has_value()) << path;
-    EXPECT_EQ(r.error(), "request or response body error for url (" + server.url(path) +
+    EXPECT_EQ(r.error().text(), "request or response body error for url (" + server.url(path) +
                              "): response body is larger than 1000 bytes");
   }
   Request fits = Request::get(server.url("/chunked/50000"));
@@ -298,7 +298,7 @@ TEST(HttpClientTest, SendAllRunsRequestsTogetherAndKeepsTheirOrder) {
   for (size_t i = 0; i < results.size(); ++i) {
     if (i == 2) {
       ASSERT_FALSE(results[i].has_value());
-      EXPECT_NE(results[i].error().find("Connection refused"), std::string::npos);
+      EXPECT_NE(results[i].error().text().find("Connection refused"), std::string::npos);
       continue;
     }
     ASSERT_TRUE(results[i].has_value()) << results[i].error();
@@ -311,8 +311,8 @@ TEST(HttpClientTest, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   for (std::string value : {std::string("tok\r\nX-Injected: 1"), std::string("tok\n"), std::string("a\0b", 3)}) {
     auto r = curl_client()->send(Request::get(server.base_url() + "/x").header("Authorization", value));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "builder error for url (" + server.base_url() + "/x): invalid HTTP header `Authorization`");
-    EXPECT_EQ(r.error().find("tok"), std::string::npos);
+    EXPECT_EQ(r.error().text(), "builder error for url (" + server.base_url() + "/x): invalid HTTP header `Authorization`");
+    EXPECT_EQ(r.error().text().find("tok"), std::string::npos);
   }
   EXPECT_FALSE(curl_client()->send(Request::get(server.base_url() + "/x").header("a b", "v")));
   EXPECT_EQ(server.request_count(), 0u);

@@ -239,7 +239,7 @@ TEST(RateLimitSetting, NSecondsOrNoneOrAnErrorThatQuotesTheValue) {
     auto got = rate_limit_setting("oura");
     if (c.error) {
       ASSERT_FALSE(got);
-      EXPECT_EQ(got.error(), "HALVO_OURA_RATE_LIMIT: `" + *c.value +
+      EXPECT_EQ(got.error().text(), "HALVO_OURA_RATE_LIMIT: `" + *c.value +
                                  "` is no rate limit of the form N/S (at most N requests in any S seconds)");
       continue;
     }

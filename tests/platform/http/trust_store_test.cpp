@@ -46,7 +46,7 @@ class TrustedCertificates : public ::testing::Test {
         EXPECT_EQ(server.requests(), before + 1);
       } else {
         ASSERT_FALSE(r) << "status " << r->status;
-        EXPECT_NE(r.error().find("error trying to connect: SSL certificate problem"), std::string::npos)
+        EXPECT_NE(r.error().text().find("error trying to connect: SSL certificate problem"), std::string::npos)
             << r.error();
         EXPECT_EQ(server.requests(), before);
       }

@@ -39,7 +39,7 @@ TEST(SystemOpener, FailuresNameTheCause) {
     process::FakeRunner runner([&](const process::Command&) { return c.outcome; });
     auto r = opener::SystemOpener(runner).open("https://x.org");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text(), c.error);
   }
 }
 

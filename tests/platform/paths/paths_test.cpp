@@ -142,9 +142,9 @@ TEST_F(ConfinementTest, WritesStayInsideAllowedRoots) {
   for (auto none : {std::vector<fs::path>{}, std::vector<fs::path>{fs::path()}}) {
     auto r = resolve_confined((s / "allowed/existing.txt").string(), none);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "No folder is allowed for writing: " + (s / "allowed/existing.txt").string());
+    EXPECT_EQ(r.error().text(), "No folder is allowed for writing: " + (s / "allowed/existing.txt").string());
   }
-  EXPECT_EQ(resolve_confined((s / "outside/secret.txt").string(), roots).error(),
+  EXPECT_EQ(resolve_confined((s / "outside/secret.txt").string(), roots).error().text(),
             "Path is outside the allowed folders: " + (s / "outside/secret.txt").string());
 }
 
@@ -173,7 +173,7 @@ TEST_F(ConfinementTest, DeletionRefusesWhatMustNeverGo) {
   };
   for (const auto& c : cases) {
     auto r = resolve_for_delete(c.input, everywhere);
-    EXPECT_EQ(r.has_value(), c.allowed) << "'" << c.input << "': " << (r ? r->string() : r.error());
+    EXPECT_EQ(r.has_value(), c.allowed) << "'" << c.input << "': " << (r ? r->string() : r.error().text());
   }
   EXPECT_FALSE(check_deletable(fs::path()).has_value());
 }

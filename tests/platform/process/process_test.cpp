@@ -127,7 +127,7 @@ TEST(Process, StdinIsEmptyAndCwdIsUsed) {
   EXPECT_EQ(p.out, fs::canonical(dir.path()).string() + "\n");
   auto missing = system_runner().run(Command{.program = "pwd", .cwd = dir.path() / "nope"});
   ASSERT_FALSE(missing.has_value());
-  EXPECT_NE(missing.error().find("Folder not found"), std::string::npos);
+  EXPECT_NE(missing.error().text().find("Folder not found"), std::string::npos);
 }
 
 TEST(Process, ServiceKeysAreScrubbedUnlessPassed) {
@@ -178,7 +178,7 @@ TEST(Process, ProgramLookupOnPath) {
   EXPECT_EQ(o.out, "probe x\n");
   auto missing = system_runner().run(Command{.program = "halvo-no-such-program"});
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "Program not found: halvo-no-such-program");
+  EXPECT_EQ(missing.error().text(), "Program not found: halvo-no-such-program");
 }
 
 TEST(Process, LinesArriveAsTheyAreWritten) {
@@ -348,7 +348,7 @@ TEST(Process, EndingTheInstanceEndsRunningChildrenAndRefusesNewOnes) {
     for (int i = 0; i < 100 && alive_now(escaped); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (alive_now(escaped)) code |= 8;
     auto later = system_runner().run(shell_command("true"));
-    if (later || later.error() != "The application is ending") code |= 16;
+    if (later || later.error().text() != "The application is ending") code |= 16;
     if (running_children() != 0) code |= 32;
     std::_Exit(code);
   }

@@ -84,7 +84,7 @@ TEST(PinToolOutput, TheChildGetsThePlainSettingsAndKeepsTheCommandsOwn) {
   c.env_set["npm_config_registry"] = "http://127.0.0.1:9/";
   pin_tool_output(c);
   auto r = system_runner().run(c);
-  ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error());
+  ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error().text());
   EXPECT_EQ(r->out, "1|0|unset|false|notice|never|false|false|never|http://127.0.0.1:9/\n");
 }
 

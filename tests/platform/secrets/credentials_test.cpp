@@ -54,7 +54,7 @@ TEST(CredentialsTest, AFailedSaveCarriesItsContext) {
       r = c.run();
     }
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Credential Store Save Error: Io(Cannot write " + (s / "data/halvo_credentials.json").string() +
+    EXPECT_EQ(r.error().text(), "Credential Store Save Error: Io(Cannot write " + (s / "data/halvo_credentials.json").string() +
                              ": File too large)");
     EXPECT_EQ(Scratch::read(s / "data/halvo_credentials.json"), before);
     EXPECT_EQ(read_credential("kept").value(), "old");

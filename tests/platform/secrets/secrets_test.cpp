@@ -59,7 +59,7 @@ TEST(SecretsTest, TamperedOrForeignValuesAreRefused) {
   for (const auto& b : bad) {
     auto r = p.unprotect(b);
     ASSERT_FALSE(r.has_value()) << b;
-    EXPECT_EQ(r.error(), "protected value cannot be decrypted");
+    EXPECT_EQ(r.error().text(), "protected value cannot be decrypted");
   }
 }
 
@@ -68,7 +68,7 @@ TEST(SecretsTest, DamagedKeyFileIsAnErrorAndKept) {
   auto key = s.write("key", "short");
   auto r = Protector(key).protect("x");
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("damaged"), std::string::npos);
+  EXPECT_NE(r.error().text().find("damaged"), std::string::npos);
   EXPECT_EQ(Scratch::read(key), "short");
 }
 

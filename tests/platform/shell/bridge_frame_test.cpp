@@ -72,9 +72,9 @@ TEST(FrameReader, RefusesAFrameBeyondTheLimitAndStaysFailed) {
     auto f = r.next();
     ASSERT_TRUE(f) << input;
     ASSERT_FALSE(*f) << input;
-    EXPECT_EQ(f->error(), too_long);
+    EXPECT_EQ(f->error().text(), too_long);
     r.feed("{}\n");
-    EXPECT_EQ(r.next().value().error(), too_long) << "no resynchronising inside a frame";
+    EXPECT_EQ(r.next().value().error().text(), too_long) << "no resynchronising inside a frame";
   }
 }
 
@@ -118,7 +118,7 @@ TEST(BridgeRequest, WrongTypesAndBadFramesAreErrorTexts) {
   for (const auto& c : cases) {
     auto r = read_request_text(c.frame);
     ASSERT_FALSE(r) << c.frame.substr(0, 80);
-    EXPECT_EQ(r.error(), c.error) << c.frame.substr(0, 80);
+    EXPECT_EQ(r.error().text(), c.error) << c.frame.substr(0, 80);
   }
 }
 
@@ -297,14 +297,14 @@ TEST(BridgeRequest, TheOnePassReaderAnswersAsParseFrameAndReadRequest) {
       deep_payload(128),
   };
   auto outcome = [](const Result<Request>& r) {
-    if (!r) return "error " + r.error();
+    if (!r) return "error " + r.error().text();
     return fmt::format("op {} command {} payload {} bytes {} args {} cwd {} label {} code {}", static_cast<int>(r->op),
                        r->command, r->payload ? r->payload->dump() : "none", r->bytes ? to_hex(*r->bytes) : "none",
                        json::Value(r->args).dump(), r->cwd, r->label, r->code);
   };
   for (const auto& frame : frames) {
     auto parsed = parse_frame(frame);
-    const auto two_steps = parsed ? outcome(read_request(std::move(*parsed))) : "error " + parsed.error();
+    const auto two_steps = parsed ? outcome(read_request(std::move(*parsed))) : "error " + parsed.error().text();
     EXPECT_EQ(outcome(read_request_text(frame)), two_steps) << frame.substr(0, 80);
   }
 }

@@ -78,9 +78,9 @@ TEST_F(BridgeTest, InvokesOverTheSocketInAPrivateFolder) {
   auto client = Client::connect(socket);
   ASSERT_THAT(client, IsOk());
   EXPECT_EQ(*client->invoke("get_logs", Payload::json({{"request", "x"}})), "\"got x\"");
-  EXPECT_EQ(client->invoke("get_logs", Payload::json(json::Value::object())).error(),
+  EXPECT_EQ(client->invoke("get_logs", Payload::json(json::Value::object())).error().text(),
             "invalid args `request` for command `get_logs`: command get_logs missing required key request");
-  EXPECT_EQ(client->invoke("nope", {}).error(), "command nope not found");
+  EXPECT_EQ(client->invoke("nope", {}).error().text(), "command nope not found");
   EXPECT_EQ(*client->invoke("is_tracking_active", {}), "false");
   EXPECT_EQ(*client->invoke("list_midi_ports", Payload::bytes(std::string("\0\xff", 2))), "[0,255]")
       << "bytes arrive unchanged";
@@ -183,7 +183,7 @@ TEST_F(BridgeTest, AnswersHostileFramesWithErrorsAndKeepsServing) {
                                   deep, std::string("not json")}) {
     auto expected = read_request_text(frame);
     ASSERT_FALSE(expected);
-    EXPECT_EQ(raw.ask(frame), error_frame(expected.error())) << frame.substr(0, 60);
+    EXPECT_EQ(raw.ask(frame), error_frame(expected.error().text())) << frame.substr(0, 60);
   }
   EXPECT_EQ(exits, 0);
   // The same connection, and new ones, are still served.
@@ -434,7 +434,7 @@ TEST_F(BridgeTest, RefusesARequestBeyondTheLimitInWorkSoThatItsCallerHearsWhy) {
   ASSERT_THAT(client, halvo::test::IsOk());
   auto r = client->invoke("get_logs", Payload::json({{"request", std::string(1u << 20, 'y')}}));
   ASSERT_FALSE(r);
-  EXPECT_EQ(json::Value(r.error()), refusal["error"]);
+  EXPECT_EQ(json::Value(r.error().text()), refusal["error"]);
 
   // Calls that end free their places for the next request.
   let_go.set_value();
@@ -805,11 +805,11 @@ TEST_F(BridgeTest, ClientReadsOfBrokenAnswersAreErrors) {
     ASSERT_THAT(client, IsOk());
     auto r = client->invoke("x", {});
     ASSERT_FALSE(r) << c.answer.substr(0, 40);
-    EXPECT_EQ(r.error(), c.error) << c.answer.substr(0, 40);
+    EXPECT_EQ(r.error().text(), c.error) << c.answer.substr(0, 40);
   }
   auto client = Client::connect(socket);
   ASSERT_THAT(client, halvo::test::IsOk());
-  EXPECT_EQ(client->window("main").error(), "malformed answer from the running instance");
+  EXPECT_EQ(client->window("main").error().text(), "malformed answer from the running instance");
 }
 
 // Records with escapes and non-ASCII text in every one, to about `size` bytes.
@@ -944,7 +944,7 @@ TEST_F(BridgeTest, ClientCallsOnANewConnectionOnlyWhenNothingOfItsRequestHadGone
     Raw first(socket), second(socket);
     EXPECT_EQ(second.ask(R"({"op":"window"})").value("ok", false), true);
     auto r = client->invoke("get_logs", Payload::json({{"request", "2"}}));
-    EXPECT_EQ(r.value_or(r.error()), "\"got 2\"");
+    EXPECT_EQ(r ? *r : r.error().text(), "\"got 2\"");
   }
   // An instance that reads the second request and ends the connection without an answer.
   int listener = test::listen_at(socket);
@@ -970,7 +970,7 @@ TEST_F(BridgeTest, ClientCallsOnANewConnectionOnlyWhenNothingOfItsRequestHadGone
   EXPECT_EQ(client->invoke("x", {}).value_or("failed"), "\"a\"");
   auto r = client->invoke("x", {});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "the running instance closed the connection");
+  EXPECT_EQ(r.error().text(), "the running instance closed the connection");
   fake.join();
   // Another connection would be waiting to be accepted by now: the request was sent once.
   pollfd pending{listener, POLLIN, 0};
@@ -987,7 +987,7 @@ TEST_F(BridgeTest, ClientFollowingEventsOfTheWrongShapeGetsAnError) {
   int seen = 0;
   auto s = client->follow_events([&](const Event&) { return ++seen < 10; });
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "malformed event from the running instance");
+  EXPECT_EQ(s.error().text(), "malformed event from the running instance");
   EXPECT_EQ(seen, 0);
 }
 
@@ -1144,7 +1144,7 @@ TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
   fs::create_directory_symlink(target, socket.parent_path());
   auto linked = Server::start(socket, d, {});
   ASSERT_FALSE(linked);
-  EXPECT_EQ(linked.error(), "refusing the socket folder " + socket.parent_path().string() + ": it is a symbolic link");
+  EXPECT_EQ(linked.error().text(), "refusing the socket folder " + socket.parent_path().string() + ": it is a symbolic link");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
   EXPECT_FALSE(fs::exists(target / "halvo.sock"));
   fs::remove(socket.parent_path());
@@ -1155,11 +1155,11 @@ TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
   fs::permissions(socket.parent_path(), fs::perms(0755));
   auto client = Client::connect(socket);
   ASSERT_FALSE(client);
-  EXPECT_EQ(client.error(), "refusing the socket folder " + socket.parent_path().string() + ": its mode is 0755, not 0700");
+  EXPECT_EQ(client.error().text(), "refusing the socket folder " + socket.parent_path().string() + ": its mode is 0755, not 0700");
   auto found = Client::find(socket);
   ASSERT_FALSE(found) << "an unsafe folder is an error, not 'nobody listens'";
   server->reset();
-  EXPECT_NE(Server::start(socket, d, {}).error().find("its mode is 0755, not 0700"), std::string::npos);
+  EXPECT_NE(Server::start(socket, d, {}).error().text().find("its mode is 0755, not 0700"), std::string::npos);
   fs::permissions(socket.parent_path(), fs::perms(0700));
 
   // A folder of another user (needs root to make one).
@@ -1169,7 +1169,7 @@ TEST_F(BridgeTest, SocketFolderMustBeAPrivateFolderOfOurOwn) {
     ASSERT_EQ(::chown(socket.parent_path().c_str(), 12345, 12345), 0);
     auto c = Client::connect(socket);
     ASSERT_FALSE(c);
-    EXPECT_EQ(c.error(), "refusing the socket folder " + socket.parent_path().string() +
+    EXPECT_EQ(c.error().text(), "refusing the socket folder " + socket.parent_path().string() +
                              ": it belongs to uid 12345, not to uid 0");
     mine->reset();
     EXPECT_FALSE(Server::start(socket, d, {}));
@@ -1193,7 +1193,7 @@ TEST_F(BridgeTest, ClientRefusesAServerOfAnotherUidBeforeSendingAnything) {
   ASSERT_TRUE(server);
   auto client = Client::connect(socket, ::geteuid() + 1);
   ASSERT_FALSE(client);
-  EXPECT_EQ(client.error(), fmt::format("refusing the instance on {}: it runs as uid {}, not as uid {}",
+  EXPECT_EQ(client.error().text(), fmt::format("refusing the instance on {}: it runs as uid {}, not as uid {}",
                                         socket.string(), ::geteuid(), ::geteuid() + 1));
   EXPECT_EQ(calls, 0);
 }

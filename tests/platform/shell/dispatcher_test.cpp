@@ -100,9 +100,9 @@ class DispatcherTest : public ::testing::Test {
 };
 
 TEST_F(DispatcherTest, UnboundAndUnknownNamesAreNotFound) {
-  EXPECT_EQ(call("get_log_stats", {}).error(), "command get_log_stats not found");
-  EXPECT_EQ(call("no_such_command", {}).error(), "command no_such_command not found");
-  EXPECT_EQ(call("", {}).error(), "command  not found");
+  EXPECT_EQ(call("get_log_stats", {}).error().text(), "command get_log_stats not found");
+  EXPECT_EQ(call("no_such_command", {}).error().text(), "command no_such_command not found");
+  EXPECT_EQ(call("", {}).error().text(), "command  not found");
   EXPECT_FALSE(d.dispatch("nope", {}, [](Result<std::string>) { FAIL() << "answered"; }));
 }
 
@@ -177,7 +177,7 @@ TEST_F(DispatcherTest, ArgumentFailuresEndTheCallBeforeTheBody) {
   for (const auto& c : cases) {
     auto r = call(c.command, c.payload);
     ASSERT_FALSE(r.has_value()) << c.command << " answered " << *r;
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text(), c.error);
     EXPECT_EQ(r.error().kind(), ErrorKind::InvalidArgument) << c.error;
   }
   EXPECT_EQ(body_runs, 0);
@@ -244,7 +244,7 @@ TEST_F(DispatcherTest, AReadThatTheRowDoesNotDeclareFailsTheCall) {
     declared.sync("save_birthdate", {app_handle("app"), arg("date"), opt("notes")}, c.handler);
     auto r = fresh.invoke("save_birthdate", obj({{"date", "2000-01-01"}, {"notes", "n"}, {"note", "x"}}));
     ASSERT_FALSE(r.has_value()) << c.what << " answered " << *r;
-    EXPECT_EQ(r.error(), c.error) << c.what;
+    EXPECT_EQ(r.error().text(), c.error) << c.what;
   }
   // Reads as declared answer as before.
   room.async("save_birthdate", {app_handle("app"), arg("date"), opt("notes")}, [](Call& c) -> Result<std::string> {
@@ -274,7 +274,7 @@ TEST_F(DispatcherTest, AnyTakesNullButNotAMissingKey) {
   EXPECT_EQ(*call("save_workspace_config", obj(Json::object({{"config", nullptr}}))), "null");
   EXPECT_EQ(*call("save_workspace_config", obj(Json::object({{"config", {{"b", 1}, {"a", 2}}}}))),
             R"({"a":2,"b":1})");
-  EXPECT_EQ(call("save_workspace_config", obj(Json::object())).error(),
+  EXPECT_EQ(call("save_workspace_config", obj(Json::object())).error().text(),
             "invalid args `config` for command `save_workspace_config`: command save_workspace_config missing "
             "required key config");
 }
@@ -286,7 +286,7 @@ TEST_F(DispatcherTest, StateIsTakenByTypeAndFirstRegistrationWins) {
     return answer((*j)->entries);
   });
   auto r = call("get_journal_stats", {});
-  EXPECT_EQ(r.error(),
+  EXPECT_EQ(r.error().text(),
             "state not managed for field `journalService` on command `get_journal_stats`: no state of this type is "
             "registered");
   room.async("get_recent_journal_entries", {state("journalService"), arg("limit")}, [](Call& c) -> Result<std::string> {
@@ -295,14 +295,14 @@ TEST_F(DispatcherTest, StateIsTakenByTypeAndFirstRegistrationWins) {
     auto& [j, limit] = *args;
     return answer(j->entries + limit);
   });
-  EXPECT_EQ(call("get_recent_journal_entries", obj(Json::object({{"limit", 1}}))).error(),
+  EXPECT_EQ(call("get_recent_journal_entries", obj(Json::object({{"limit", 1}}))).error().text(),
             "state not managed for field `journalService` on command `get_recent_journal_entries`: no state of this type is "
             "registered");
   EXPECT_TRUE(app.manage(std::make_shared<Journal>(Journal{3})));
   EXPECT_FALSE(app.manage(std::make_shared<Journal>(Journal{9})));
   EXPECT_EQ(*call("get_journal_stats", {}), "3");
   EXPECT_EQ(*call("get_recent_journal_entries", obj(Json::object({{"limit", 1}}))), "4");
-  EXPECT_EQ(call("get_recent_journal_entries", obj(Json::object())).error(),
+  EXPECT_EQ(call("get_recent_journal_entries", obj(Json::object())).error().text(),
             "invalid args `limit` for command `get_recent_journal_entries`: command get_recent_journal_entries missing required key "
             "limit");
 }
@@ -313,9 +313,9 @@ TEST_F(DispatcherTest, ExceptionsBecomeErrorAnswers) {
   room.async("get_logs", {arg("request")}, [](Call&) -> Result<std::string> {
     throw json::Value::type_error::create(316, "invalid UTF-8 byte", nullptr);
   });
-  EXPECT_EQ(call("get_log_stats", {}).error(), "command get_log_stats failed: boom");
-  EXPECT_EQ(call("list_midi_ports", {}).error(), "command list_midi_ports failed");
-  EXPECT_TRUE(call("get_logs", obj(Json::object())).error().starts_with("failed to serialize the answer"));
+  EXPECT_EQ(call("get_log_stats", {}).error().text(), "command get_log_stats failed: boom");
+  EXPECT_EQ(call("list_midi_ports", {}).error().text(), "command list_midi_ports failed");
+  EXPECT_TRUE(call("get_logs", obj(Json::object())).error().text().starts_with("failed to serialize the answer"));
 }
 
 TEST_F(DispatcherTest, AsyncCallsOverlapAndAreAnsweredSeparately) {

@@ -147,7 +147,7 @@ TEST_F(HandleTest, EveryValueIsReadBeforeTheBodyAndTheFirstFailureIsTheAnswer) {
   for (const auto& c : cases) {
     auto r = call("record_entry", c.payload);
     ASSERT_FALSE(r.has_value()) << c.what << " answered " << *r;
-    EXPECT_EQ(r.error(), c.error) << c.what;
+    EXPECT_EQ(r.error().text(), c.error) << c.what;
     EXPECT_EQ(r.error().is(ErrorKind::InvalidArgument), c.argument) << c.what;
   }
   EXPECT_EQ(record_body_runs, 0);
@@ -178,8 +178,8 @@ TEST_F(HandleTest, CapturesAndTheHandlersOwnAnswerPassThrough) {
                    {"text"}));
   EXPECT_EQ(*call("count_calls", obj({{"step", 2}})), "2");
   EXPECT_EQ(*call("count_calls", obj({{"step", 3}})), "5");
-  EXPECT_EQ(call("count_calls", obj({{"step", -1}})).error(), "Schritt muss positiv sein");
-  EXPECT_EQ(call("count_calls", obj({{"step", "x"}})).error(),
+  EXPECT_EQ(call("count_calls", obj({{"step", -1}})).error().text(), "Schritt muss positiv sein");
+  EXPECT_EQ(call("count_calls", obj({{"step", "x"}})).error().text(),
             "invalid args `step` for command `count_calls`: invalid type: string \"x\", expected i32");
   EXPECT_EQ(*call("echo_command_name", obj({{"text", "hi"}})), "\"echo_command_name hi\"");
 }
@@ -195,7 +195,7 @@ TEST_F(HandleTest, ADeclaredParameterLeftUnreadIsListedButNotLookedAt) {
   EXPECT_EQ(e.params[0].kind, ParamKind::State);
   EXPECT_EQ(e.params[1].kind, ParamKind::OptionalJson);
   EXPECT_EQ(*call("get_cleanup_summary", obj({{"text", "t"}, {"limit", "not a number"}})), "\"t\"");
-  EXPECT_EQ(call("get_cleanup_summary", obj({{"limit", 1}})).error(),
+  EXPECT_EQ(call("get_cleanup_summary", obj({{"limit", 1}})).error().text(),
             "invalid args `text` for command `get_cleanup_summary`: command get_cleanup_summary missing required key "
             "text");
 }
@@ -218,7 +218,7 @@ TEST_F(HandleTest, WhatTheRoomWasBuiltWithComesFirstAndTakesNoKey) {
   ASSERT_EQ(e.params.size(), 1u);
   EXPECT_EQ(e.params[0].key, "whom");
   EXPECT_EQ(*call("greet", obj({{"whom", "Bo"}})), "\"Ada greets Bo\"");
-  EXPECT_EQ(call("greet", obj({{"whom", 3}})).error(),
+  EXPECT_EQ(call("greet", obj({{"whom", 3}})).error().text(),
             "invalid args `whom` for command `greet`: invalid type: integer `3`, expected a string");
   EXPECT_EQ(*call("greet_call", obj({{"n", 2}})), "\"Bo greet_call 2\"");
   EXPECT_TRUE(entry("greet_nobody").params.empty());

@@ -62,7 +62,7 @@ TEST(WorkerPool, ARefusedThreadFailsThatTaskAndThePoolGoesOn) {
   bool ran = false;
   auto first = pool.post([&] { ran = true; });
   ASSERT_FALSE(first);
-  EXPECT_EQ(first.error(), "cannot start a worker thread: Resource temporarily unavailable");
+  EXPECT_EQ(first.error().text(), "cannot start a worker thread: Resource temporarily unavailable");
   EXPECT_EQ(pool.threads(), 0u);
 
   // A busy worker does not take a refused task either: it would wait behind it.

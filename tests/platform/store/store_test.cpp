@@ -208,7 +208,7 @@ TEST_F(StoreTest, AFullDiskNamesTheStoreFileAndTheStep) {
   }
   ASSERT_FALSE(saved);
   const fs::path file = s / "data/halvo_full.json";
-  EXPECT_EQ(saved.error(), "Io(Cannot write " + file.string() + ": File too large)");
+  EXPECT_EQ(saved.error().text(), "Io(Cannot write " + file.string() + ": File too large)");
   EXPECT_EQ(json::Value::parse(Scratch::read(file)), (json::Value{{"a", 1}}));
   EXPECT_EQ((*store)->get("a"), json::Value(2));
   EXPECT_EQ(std::distance(fs::directory_iterator(s / "data"), fs::directory_iterator()), 1);
@@ -257,7 +257,7 @@ TEST_F(StoreTest, AChangeAndItsSaveTakeEffectTogetherOrNotAtAll) {
       saved = c.run(store);
     }
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "Io(Cannot write " + file.string() + ": File too large)");
+    EXPECT_EQ(saved.error().text(), "Io(Cannot write " + file.string() + ": File too large)");
     EXPECT_EQ(Scratch::read(file), before);
     EXPECT_EQ(store.entries(), (Json{{"a", 1}, {"b", 1}, {"p", 1}}));
     ASSERT_TRUE(store.save());
@@ -305,7 +305,7 @@ TEST_F(StoreTest, StoresSavedTogetherTakeTheirChangesAllOrNone) {
   }
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().store, 1u);
-  EXPECT_EQ(saved.error().error, "Io(Cannot write " + file_b.string() + ": File too large)");
+  EXPECT_EQ(saved.error().error.text(), "Io(Cannot write " + file_b.string() + ": File too large)");
   EXPECT_EQ(saved.error().error.kind(), ErrorKind::TooLarge);
   EXPECT_EQ(Scratch::read(file_a), before_a);
   EXPECT_EQ(Scratch::read(file_b), before_b);

@@ -24,7 +24,7 @@ namespace halvo::db::batch_cases {
 namespace {
 
 std::string answer(const Result<Rows>& rows) {
-  if (!rows) return "error: " + rows.error();
+  if (!rows) return "error: " + rows.error().text();
   std::string out = "affected " + std::to_string(rows->affected) + ":";
   for (const auto& row : *rows) {
     for (std::size_t c = 0; c < row.size(); ++c) out += std::string(c ? "|" : " ") + std::string(row.raw(c).value_or("NULL"));

@@ -43,7 +43,7 @@ TEST(PgPoolCell, EmptyCellAnswersNotInitialised) {
   PoolCell cell;
   auto p = cell.get();
   ASSERT_FALSE(p);
-  EXPECT_EQ(p.error(), "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
+  EXPECT_EQ(p.error().text(), "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
 }
 
 TEST(PgPoolCell, MissingUrlFailsAtOnceWithoutAttempts) {
@@ -51,11 +51,11 @@ TEST(PgPoolCell, MissingUrlFailsAtOnceWithoutAttempts) {
   Recorder rec;
   auto r = cell.init_from_store(rec.hooks(std::nullopt));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "❌ DATABASE_URL fehlt im Store");
+  EXPECT_EQ(r.error().text(), "❌ DATABASE_URL fehlt im Store");
   EXPECT_EQ(rec.attempts, 0);
   EXPECT_TRUE(rec.pauses.empty());
   auto store_err = Recorder().hooks(std::nullopt, 99, "Io(Permission denied: x)");
-  EXPECT_EQ(cell.init_from_store(store_err).error(), "Store Build Error: Io(Permission denied: x)");
+  EXPECT_EQ(cell.init_from_store(store_err).error().text(), "Store Build Error: Io(Permission denied: x)");
 }
 
 TEST(PgPoolCell, ThreeAttemptsWithTwoAndFourSecondPauses) {
@@ -63,7 +63,7 @@ TEST(PgPoolCell, ThreeAttemptsWithTwoAndFourSecondPauses) {
   Recorder rec;
   auto r = cell.init_from_store(rec.hooks("postgres://u@127.0.0.1:1/db"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "❌ DB-Verbindung fehlgeschlagen: connection refused #3");
+  EXPECT_EQ(r.error().text(), "❌ DB-Verbindung fehlgeschlagen: connection refused #3");
   EXPECT_EQ(rec.attempts, 3);
   EXPECT_EQ(rec.pauses, (std::vector<std::chrono::seconds>{2s, 4s}));
   EXPECT_FALSE(cell.get());
@@ -81,7 +81,7 @@ TEST(PgPoolCell, RealClosedPortFailsAfterThreeAttempts) {
   ASSERT_FALSE(r);
   EXPECT_THAT(r, HasError(StartsWith("❌ DB-Verbindung fehlgeschlagen: ")));
   EXPECT_THAT(r, HasError(HasSubstr("Connection refused")));
-  EXPECT_EQ(r.error().find("hidden-pw"), std::string::npos);
+  EXPECT_EQ(r.error().text().find("hidden-pw"), std::string::npos);
   EXPECT_EQ(pauses.size(), 2u);
   // An empty or unparsable URL is tried three times as well.
   pauses.clear();
@@ -118,7 +118,7 @@ TEST(PgPoolCell, TheMissingPoolSaysWhyTheLastInitialisationFailed) {
     }
     auto p = cell.get();
     ASSERT_FALSE(p) << c.name;
-    EXPECT_EQ(p.error(), c.expected) << c.name;
+    EXPECT_EQ(p.error().text(), c.expected) << c.name;
   }
 }
 
@@ -169,11 +169,11 @@ TEST(PgPoolCell, AnInstalledPoolIsNeverReplaced) {
   auto first = Pool::connect_url(halvo::test::fresh_database_url());
   ASSERT_THAT(first, IsOk());
   ASSERT_TRUE(cell.install(*first));
-  EXPECT_EQ(cell.install(*first).error(), "DB_POOL wurde bereits gesetzt");
+  EXPECT_EQ(cell.install(*first).error().text(), "DB_POOL wurde bereits gesetzt");
   Recorder rec;
   auto r = cell.init_from_store(rec.hooks(halvo::test::fresh_database_url(), 0));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "DB_POOL wurde bereits gesetzt");
+  EXPECT_EQ(r.error().text(), "DB_POOL wurde bereits gesetzt");
   EXPECT_EQ(rec.attempts, 1);
   EXPECT_EQ(cell.get()->get(), first->get());
 }
@@ -237,7 +237,7 @@ TEST(PgPoolCell, TheStartUpLeavesTheConnectingToThePoolsFirstUser) {
     std::vector<std::string> got(3);
     for (auto& g : got) callers.emplace_back([&cell, &g] {
       auto p = cell.get();
-      g = p ? "ok" : p.error();
+      g = p ? "ok" : p.error().text();
     });
     for (auto& t : callers) t.join();
     EXPECT_EQ(got, std::vector<std::string>(3, c.pool));
@@ -273,7 +273,7 @@ TEST_F(PgPoolStartup, NonStringUrlCountsAsMissing) {
   (*store)->set("DATABASE_URL", 5432);
   ASSERT_TRUE((*store)->save());
   PoolCell cell;
-  EXPECT_EQ(cell.init_from_store().error(), "❌ DATABASE_URL fehlt im Store");
+  EXPECT_EQ(cell.init_from_store().error().text(), "❌ DATABASE_URL fehlt im Store");
 }
 
 TEST_F(PgPoolStartup, StoredUrlConnectsAndSqlWorks) {

@@ -62,19 +62,19 @@ TEST_F(PoolTest, BoundParametersAndTypedReaders) {
   EXPECT_EQ(r.boolean("b"), true);
   EXPECT_EQ(r.json("j"), (json::Value{{"k", {1, 2}}}));
   EXPECT_EQ(r.opt_text("nothing").value(), std::nullopt);
-  EXPECT_EQ(r.text("nothing").error(),
+  EXPECT_EQ(r.text("nothing").error().text(),
             "error occurred while decoding column \"nothing\": unexpected null; try decoding as an `Option`");
-  EXPECT_EQ(r.text("missing").error(), "no column found for name: missing");
+  EXPECT_EQ(r.text("missing").error().text(), "no column found for name: missing");
   EXPECT_FALSE(r.i64("t"));
 }
 
 TEST_F(PoolTest, ErrorsAndNoRow) {
   auto bad = pool_->query("SELECT * FROM no_such_table");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "error returned from database: relation \"no_such_table\" does not exist");
+  EXPECT_EQ(bad.error().text(), "error returned from database: relation \"no_such_table\" does not exist");
   auto none = pool_->query_one("SELECT 1 WHERE false");
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(), kNoRowsText);
+  EXPECT_EQ(none.error().text(), kNoRowsText);
   auto opt = pool_->query_opt("SELECT 1 WHERE false");
   ASSERT_THAT(opt, IsOk());
   EXPECT_FALSE(*opt);
@@ -106,7 +106,7 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
   bool called = false;
   auto bad = pool_->visit("SELECT * FROM no_such_table", {}, [&](const RowView&) { called = true; });
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), pool_->query("SELECT * FROM no_such_table").error());
+  EXPECT_EQ(bad.error().text(), pool_->query("SELECT * FROM no_such_table").error().text());
   EXPECT_FALSE(called);
 
   // Enough rows that the server sends some before it reaches the failing one.
@@ -117,8 +117,8 @@ TEST_F(PoolTest, VisitedRowsAreTheQuerysRows) {
     ++before_failure;
   });
   ASSERT_FALSE(broke);
-  EXPECT_EQ(broke.error(), pool_->query(part_way).error());
-  EXPECT_EQ(broke.error(), "error returned from database: division by zero");
+  EXPECT_EQ(broke.error().text(), pool_->query(part_way).error().text());
+  EXPECT_EQ(broke.error().text(), "error returned from database: division by zero");
   EXPECT_LT(before_failure, 30000u);
   auto after = pool_->query_one("SELECT 7 AS n");
   ASSERT_THAT(after, IsOk());
@@ -168,7 +168,7 @@ TEST_F(PoolTest, AtMostFiveConnectionsAndWaitersTimeOut) {
   EXPECT_EQ(pool->open_connections(), 5u);
   auto sixth = pool->acquire();
   ASSERT_FALSE(sixth);
-  EXPECT_EQ(sixth.error(), "pool timed out while waiting for an open connection");
+  EXPECT_EQ(sixth.error().text(), "pool timed out while waiting for an open connection");
 
   // A waiter gets the connection that is given back.
   std::atomic<bool> got{false};
@@ -319,10 +319,10 @@ TEST_F(PoolTest, StatementsEndAtTheirTimeLimit) {
   ASSERT_TRUE(other->execute("LOCK TABLE pool_locked IN ACCESS EXCLUSIVE MODE"));
   auto waited = pool->query("SELECT * FROM pool_locked");
   ASSERT_FALSE(waited);
-  EXPECT_EQ(waited.error(), "error returned from database: canceling statement due to statement timeout");
+  EXPECT_EQ(waited.error().text(), "error returned from database: canceling statement due to statement timeout");
   auto slow = pool->query("SELECT pg_sleep(10)");
   ASSERT_FALSE(slow);
-  EXPECT_EQ(slow.error(), "error returned from database: canceling statement due to statement timeout");
+  EXPECT_EQ(slow.error().text(), "error returned from database: canceling statement due to statement timeout");
   ASSERT_TRUE(other->rollback());
   EXPECT_TRUE(pool->query("SELECT * FROM pool_locked")) << "the pool goes on";
   ASSERT_TRUE(pool->execute("DROP TABLE pool_locked"));
@@ -342,9 +342,9 @@ TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
     auto r = (*lease)->query("SELECT 1");
     ::kill(pid, SIGCONT);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "database did not answer within 0.5 s");
+    EXPECT_EQ(r.error().text(), "database did not answer within 0.5 s");
     EXPECT_FALSE((*lease)->healthy());
-    EXPECT_EQ((*lease)->query("SELECT 1").error(), "database connection was given up");
+    EXPECT_EQ((*lease)->query("SELECT 1").error().text(), "database connection was given up");
   }
   {
     // A visit has the same limit for its whole statement.
@@ -355,7 +355,7 @@ TEST_F(PoolTest, AFrozenServerIsGivenUpAtTheResponseLimit) {
     auto r = (*lease)->visit("SELECT i FROM generate_series(1, 10) AS i", {}, [](const RowView&) {});
     ::kill(pid, SIGCONT);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "database did not answer within 0.5 s");
+    EXPECT_EQ(r.error().text(), "database did not answer within 0.5 s");
     EXPECT_FALSE((*lease)->healthy());
   }
   EXPECT_EQ(pool->open_connections(), 0u) << "the stuck session is closed, not pooled";
@@ -390,7 +390,7 @@ TEST_F(PoolTest, AStatementWhoseSessionEndsFailsWithTheServersText) {
     ASSERT_THAT(p, IsOk());
     auto pool = *p;
     const int pid = pool->query_one("SELECT pg_backend_pid() AS pid")->i64("pid").value();
-    EXPECT_EQ(c.run(*pool).error(), "error returned from database: terminating connection due to administrator command");
+    EXPECT_EQ(c.run(*pool).error().text(), "error returned from database: terminating connection due to administrator command");
     EXPECT_EQ(pool->open_connections(), 0u) << "the ended session is not pooled";
     auto again = pool->query_one("SELECT pg_backend_pid() AS pid");
     ASSERT_THAT(again, IsOk());
@@ -463,8 +463,8 @@ TEST(PoolConnect, RefusedPortFailsWithTheClientText) {
   auto p = Pool::connect_url("postgres://u:secret-pass@127.0.0.1:1/db");
   ASSERT_FALSE(p);
   EXPECT_THAT(p, HasError(HasSubstr("Connection refused")));
-  EXPECT_EQ(p.error().find("secret-pass"), std::string::npos);
-  EXPECT_EQ(p.error().find('\n'), std::string::npos) << "one line";
+  EXPECT_EQ(p.error().text().find("secret-pass"), std::string::npos);
+  EXPECT_EQ(p.error().text().find('\n'), std::string::npos) << "one line";
 }
 
 TEST(ConnectOptions, BuiltFromParsedParts) {

@@ -40,7 +40,7 @@ class ThroughAPooler : public ::testing::Test {
 
 // A probe's answer as one text: its rows, or its error.
 std::string answer(const Result<Rows>& rows) {
-  if (!rows) return "error: " + rows.error();
+  if (!rows) return "error: " + rows.error().text();
   std::string out;
   for (const auto& row : *rows) {
     for (std::size_t c = 0; c < row.size(); ++c) out += std::string(c ? "|" : "") + std::string(row.raw(c).value_or("NULL"));
@@ -49,8 +49,8 @@ std::string answer(const Result<Rows>& rows) {
   return out;
 }
 
-std::string status(const Status& s) { return s ? "ok" : "error: " + s.error(); }
-std::string status(const Result<long>& s) { return s ? "ok" : "error: " + s.error(); }
+std::string status(const Status& s) { return s ? "ok" : "error: " + s.error().text(); }
+std::string status(const Result<long>& s) { return s ? "ok" : "error: " + s.error().text(); }
 
 TEST_F(ThroughAPooler, StatementsAnswerAsOnADirectConnection) {
   using Probe = std::function<std::string(Pool&)>;
@@ -76,21 +76,21 @@ TEST_F(ThroughAPooler, StatementsAnswerAsOnADirectConnection) {
                           "FROM generate_series(1, 30) AS i",
                           {}, [&](const RowView& r) { seen += std::string(*r.raw(1)) + ";"; });
          auto broke = p.visit("SELECT 1 / (20 - i) FROM generate_series(1, 30) AS i", {}, [](const RowView&) {});
-         return seen + (n ? std::to_string(*n) : n.error()) + "/" + (broke ? "no error" : broke.error());
+         return seen + (n ? std::to_string(*n) : n.error().text()) + "/" + (broke ? "no error" : broke.error().text());
        }},
       {"a transaction that commits and one that is dropped",
        [](Pool& p) {
          std::string out;
          {
            auto tx = p.begin();
-           if (!tx) return "begin: " + tx.error();
+           if (!tx) return "begin: " + tx.error().text();
            out += answer(tx->query("SELECT current_setting('TimeZone'), current_setting('DateStyle')"));
            out += status(tx->execute("INSERT INTO pooler_probe VALUES ($1)", {1}));
            out += status(tx->commit());
          }
          {
            auto tx = p.begin();
-           if (!tx) return "begin: " + tx.error();
+           if (!tx) return "begin: " + tx.error().text();
            out += status(tx->execute("INSERT INTO pooler_probe VALUES ($1)", {2}));
          }
          out += answer(p.query("SELECT count(*), max(v) FROM pooler_probe"));
@@ -175,7 +175,7 @@ TEST_F(ThroughAPooler, TheStatementLimitEndsAStatementStuckBehindALock) {
     }
     auto visited = pool.visit("SELECT * FROM pooler_probe", {}, [](const RowView&) {});
     ASSERT_FALSE(visited);
-    EXPECT_EQ(visited.error(), kTimedOut);
+    EXPECT_EQ(visited.error().text(), kTimedOut);
 
     ASSERT_THAT(lock->rollback(), IsOk());
     EXPECT_EQ(answer(pool.query("SELECT count(*) FROM pooler_probe")), "0\n") << "the pool goes on";

@@ -40,7 +40,7 @@ TEST(RestClient, ErrorTextCarriesStatusReasonAndBody) {
   RestClient c(server.base_url() + "/rest/v1", "k");
   auto r = c.send_checked(c.get("/t"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), R"(Supabase error 409 Conflict: {"code":"23505"})");
+  EXPECT_EQ(r.error().text(), R"(Supabase error 409 Conflict: {"code":"23505"})");
   auto odd = c.send_checked(c.get("/odd"));
   EXPECT_TRUE(odd) << "any 2xx is success";
   auto raw = c.send(c.get("/t"));

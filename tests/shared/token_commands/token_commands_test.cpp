@@ -76,7 +76,7 @@ TEST_F(TokenCommands, ProviderArgumentErrorsNameProviderName) {
       commands_.error("is_authenticated", J{{"params", {{"provider", "withings"}, {"provider_name", "withings"}}}}),
       "invalid args `params` for command `is_authenticated`: duplicate field `provider_name`");
   EXPECT_TRUE(commands_.invoke("get_token_status", J{{"params", {{"provider", 1}}}})
-                  .error()
+                  .error().text()
                   .starts_with("invalid args `params` for command `get_token_status`: invalid type: integer `1`"));
   EXPECT_TRUE(
       commands_.error("clear_tokens", J::object()).starts_with("invalid args `params` for command `clear_tokens`"));
@@ -144,9 +144,9 @@ TEST_F(TokenCommands, StoreTokensRefusesWhatItCannotRead) {
 
 TEST_F(TokenCommands, ExpiryBeyondTheIntegerRangeIsRefused) {
   auto r = commands_.invoke("store_tokens", store_request({{"expires_in", INT64_MAX}}));
-  EXPECT_EQ(r.error(), "Failed to store tokens: expires_in 9223372036854775807 is out of range for an expiry time");
+  EXPECT_EQ(r.error().text(), "Failed to store tokens: expires_in 9223372036854775807 is out of range for an expiry time");
   r = commands_.invoke("store_tokens", store_request({{"expires_in", 1}, {"refresh_expires_in", INT64_MAX}}));
-  EXPECT_EQ(r.error(),
+  EXPECT_EQ(r.error().text(),
             "Failed to store tokens: refresh_expires_in 9223372036854775807 is out of range for an expiry time");
   EXPECT_EQ(commands_.ok_json("is_authenticated", withings())["data"], false);
   // A given expires_at needs no sum.
@@ -160,10 +160,10 @@ TEST_F(TokenCommands, UnreadableTokenRecord) {
   EXPECT_EQ(commands_.error("get_stored_tokens", J{{"provider", "withings"}}),
             "Failed to get stored tokens: Failed to deserialize tokens: invalid type: string \"soon\", expected i64");
   EXPECT_TRUE(commands_.invoke("get_token_status", withings())
-                  .error()
+                  .error().text()
                   .starts_with("Failed to get token status: Failed to deserialize tokens: "));
   EXPECT_TRUE(commands_.invoke("test_token_manager", withings())
-                  .error()
+                  .error().text()
                   .starts_with("Failed to get token status: Failed to deserialize tokens: "));
 }
 
@@ -184,7 +184,7 @@ TEST_F(TokenCommands, MissingTokensAndClearing) {
   EXPECT_TRUE(
       commands_.error("clear_tokens", withings()).starts_with("Failed to clear tokens: Token Store Save Error: "));
   EXPECT_TRUE(commands_.invoke("store_tokens", store_request({{"expires_in", 1}}))
-                  .error()
+                  .error().text()
                   .starts_with("Failed to store tokens: Token Store Save Error: "));
 }
 
@@ -200,7 +200,7 @@ TEST_F(TokenCommands, ARefusedSaveKeepsTheStoredTokens) {
     r = commands_.invoke("store_tokens", store_request({{"access_token", "refused"}, {"expires_in", 60}}));
   }
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(),
+  EXPECT_EQ(r.error().text(),
             "Failed to store tokens: Token Store Save Error: Io(Cannot write " + token_file().string() +
                 ": File too large)");
   EXPECT_EQ(halvo::test::read_file(token_file()), before);
@@ -250,7 +250,7 @@ TEST_F(TokenCommands, ProviderConfiguration) {
   block_saves(config_file());
   request["token_url"] = "x";
   EXPECT_TRUE(commands_.invoke("update_provider_config", J{{"request", request}})
-                  .error()
+                  .error().text()
                   .starts_with("Failed to update provider config: Store Save Error: "));
 }
 
@@ -279,7 +279,7 @@ TEST_F(TokenCommands, ProviderActions) {
   EXPECT_EQ(commands_.ok_json("execute_provider_action", args)["error"], "Unsupported provider: Withings");
   args.erase("paramsValue");
   EXPECT_TRUE(commands_.invoke("execute_provider_action", args)
-                  .error()
+                  .error().text()
                   .starts_with("invalid args `paramsValue` for command `execute_provider_action`"));
 
   for (J dates : {J{{"startDate", "2024-01-01"}, {"endDate", "2024-01-31"}}, J{{"startDate", "no"}, {"endDate", ""}}}) {
@@ -291,7 +291,7 @@ TEST_F(TokenCommands, ProviderActions) {
             kStamp + "}");
   }
   EXPECT_TRUE(commands_.invoke("fetch_measurements", J{{"params", {{"provider", "x"}}}, {"startDate", "a"}})
-                  .error()
+                  .error().text()
                   .starts_with("invalid args `endDate` for command `fetch_measurements`"));
 }
 
@@ -305,7 +305,7 @@ TEST_F(TokenCommands, DebugParameterStructureEchoesItsArguments) {
   EXPECT_EQ(d["provider_length"], 2);
   EXPECT_EQ(d["provider_name_length"], 2);
   EXPECT_TRUE(commands_.invoke("debug_parameter_structure", J{{"provider", "a"}, {"providerName", 3}})
-                  .error()
+                  .error().text()
                   .starts_with("invalid args `providerName` for command `debug_parameter_structure`"));
   EXPECT_FALSE(std::filesystem::exists(config_file()));
 }

@@ -76,7 +76,7 @@ TEST_F(TokenManagerTest, StoredConfigurationIsUsedWithItsOwnStorageKey) {
   (*store::Store::open(kConfigStoreFile))->set("provider:withings", no_scope);
   EXPECT_EQ(manager().config().client_id, "cid");
   EXPECT_EQ(load_provider_config("withings")->scope, std::nullopt);
-  EXPECT_EQ(load_provider_config("other").error(), "Provider config not found for: other");
+  EXPECT_EQ(load_provider_config("other").error().text(), "Provider config not found for: other");
 }
 
 TEST_F(TokenManagerTest, UnreadableEntryIsKeptAndDefaultsAreUsedInMemory) {
@@ -86,7 +86,7 @@ TEST_F(TokenManagerTest, UnreadableEntryIsKeptAndDefaultsAreUsedInMemory) {
   write_config(broken);
   const std::string before = test::read_file(config_file());
 
-  EXPECT_EQ(load_provider_config("withings").error(),
+  EXPECT_EQ(load_provider_config("withings").error().text(),
             "Failed to deserialize provider config: missing field `token_url`");
   auto m = manager();
   EXPECT_EQ(m.config(), default_provider_config());
@@ -186,7 +186,7 @@ TEST_F(TokenManagerTest, DamagedFilesNeverQuoteTheSecretTheyHold) {
 TEST_F(TokenManagerTest, TokensRoundTripAndReadingErrors) {
   auto m = manager();
   EXPECT_FALSE(m.has_stored_tokens());
-  EXPECT_EQ(m.load_stored_tokens().error(), "No tokens found for provider: withings");
+  EXPECT_EQ(m.load_stored_tokens().error().text(), "No tokens found for provider: withings");
 
   ASSERT_TRUE(m.save_tokens(tokens(kNow + 600)));
   EXPECT_EQ(
@@ -208,7 +208,7 @@ TEST_F(TokenManagerTest, TokensRoundTripAndReadingErrors) {
     auto r = m.load_stored_tokens();
     ASSERT_FALSE(r);
     EXPECT_THAT(r, HasError(StartsWith("Failed to deserialize tokens: invalid type: ")));
-    EXPECT_EQ(m.compute_token_status().error(), r.error());
+    EXPECT_EQ(m.compute_token_status().error().text(), r.error().text());
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(TokenManagerTest, FailedSavesAreReported) {
   ASSERT_FALSE(s);
   EXPECT_THAT(s, HasError(StartsWith("Token Store Save Error: ")));
   EXPECT_FALSE(m.has_stored_tokens());  // a refused save changes nothing, in memory either
-  EXPECT_TRUE(m.clear_stored_tokens().error().starts_with("Token Store Save Error: "));
+  EXPECT_TRUE(m.clear_stored_tokens().error().text().starts_with("Token Store Save Error: "));
 
   block_saves(config_file());
   ProviderConfig changed = m.config();

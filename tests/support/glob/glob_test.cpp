@@ -63,7 +63,7 @@ TEST(Glob, Errors) {
   for (const auto& c : cases) {
     auto g = Glob::compile(c.pattern);
     ASSERT_FALSE(g) << c.pattern;
-    EXPECT_EQ(g.error(), "error parsing glob '" + std::string(c.pattern) + "': " + std::string(c.reason));
+    EXPECT_EQ(g.error().text(), "error parsing glob '" + std::string(c.pattern) + "': " + std::string(c.reason));
   }
 }
 

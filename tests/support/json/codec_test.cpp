@@ -48,7 +48,7 @@ using namespace halvo::json;
 TEST(JsonCodec, HandWrittenReaderOnBothRoads) {
   EXPECT_EQ(from_text<Money>(R"("12.05")").value().cents, 1205);
   EXPECT_EQ(from_value<std::vector<Money>>(Value::array({"1.00", "0.10"})).value()[1].cents, 10);
-  EXPECT_EQ(from_text<std::vector<Money>>(R"(["1.00", 7])").error(),
+  EXPECT_EQ(from_text<std::vector<Money>>(R"(["1.00", 7])").error().text(),
             "invalid type: integer `7`, expected an amount like \"1.25\" at line 1 column 11");
   EXPECT_EQ(to_text(std::vector<Money>{{105}, {20000}}), R"(["1.05","200.00"])");
 }
@@ -57,10 +57,10 @@ TEST(JsonCodec, EnumerationForms) {
   EXPECT_EQ(from_text<Level>(R"("HIGH")").value(), Level::High);
   EXPECT_EQ(from_text<Level>(R"({"LOW":null})").value(), Level::Low);
   EXPECT_EQ(from_value<Level>(Value{{"HIGH", nullptr}}).value(), Level::High);
-  EXPECT_EQ(from_text<Level>(R"("high")").error(), "unknown variant `high`, expected `LOW` or `HIGH` at line 1 column 6");
-  EXPECT_EQ(from_value<Level>(Value("x")).error(), "unknown variant `x`, expected `LOW` or `HIGH`");
-  EXPECT_EQ(from_value<Level>(Value(1)).error(), "invalid type: integer `1`, expected string or map");
-  EXPECT_EQ(from_value<Level>(Value{{"LOW", nullptr}, {"HIGH", nullptr}}).error(),
+  EXPECT_EQ(from_text<Level>(R"("high")").error().text(), "unknown variant `high`, expected `LOW` or `HIGH` at line 1 column 6");
+  EXPECT_EQ(from_value<Level>(Value("x")).error().text(), "unknown variant `x`, expected `LOW` or `HIGH`");
+  EXPECT_EQ(from_value<Level>(Value(1)).error().text(), "invalid type: integer `1`, expected string or map");
+  EXPECT_EQ(from_value<Level>(Value{{"LOW", nullptr}, {"HIGH", nullptr}}).error().text(),
             "invalid value: map, expected map with a single key");
   EXPECT_EQ(to_text(Level::High), R"("HIGH")");
   EXPECT_EQ(write(to_value(std::map<std::string, Level>{{"a", Level::Low}})), R"({"a":"LOW"})");
@@ -137,7 +137,7 @@ TEST(JsonCodec, DamagedTextNeverCrashes) {
     }
     auto r = parse(t);
     if (!r) {
-      EXPECT_NE(r.error().find(" at line "), std::string::npos) << t;
+      EXPECT_NE(r.error().text().find(" at line "), std::string::npos) << t;
     }
     (void)from_text<std::map<std::string, Value>>(t);
   }

@@ -18,7 +18,7 @@ using namespace halvo::json;
 
 std::string parse_error(std::string_view text) {
   auto r = parse(text);
-  return r ? std::string("ok: ") + write(*r) : r.error();
+  return r ? std::string("ok: ") + write(*r) : r.error().text();
 }
 
 TEST(JsonParse, SyntaxErrorsCarryLineAndColumn) {
@@ -77,8 +77,8 @@ TEST(JsonParse, NestingLimitOnBothRoads) {
   auto nested = [](int n) { return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']'); };
   EXPECT_TRUE(parse(nested(127)));
   EXPECT_EQ(parse_error(nested(129)), "recursion limit exceeded at line 1 column 128");
-  EXPECT_EQ(from_text<Value>(nested(129)).error(), "recursion limit exceeded at line 1 column 128");
-  EXPECT_EQ(from_text<std::vector<Value>>(nested(129)).error(), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(from_text<Value>(nested(129)).error().text(), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(from_text<std::vector<Value>>(nested(129)).error().text(), "recursion limit exceeded at line 1 column 128");
 
   // A value built in code is held to the same limit when read into a type.
   Value deep = Value::array();
@@ -237,37 +237,37 @@ TEST(JsonNumbers, FixedAndDisplayForms) {
 }
 
 TEST(JsonRead, PrimitiveMismatchTexts) {
-  EXPECT_EQ(from_text<std::uint32_t>("3.5").error(), "invalid type: floating point `3.5`, expected u32 at line 1 column 3");
-  EXPECT_EQ(from_text<std::uint32_t>("-1").error(), "invalid value: integer `-1`, expected u32 at line 1 column 2");
-  EXPECT_EQ(from_text<std::uint32_t>("4294967296").error(),
+  EXPECT_EQ(from_text<std::uint32_t>("3.5").error().text(), "invalid type: floating point `3.5`, expected u32 at line 1 column 3");
+  EXPECT_EQ(from_text<std::uint32_t>("-1").error().text(), "invalid value: integer `-1`, expected u32 at line 1 column 2");
+  EXPECT_EQ(from_text<std::uint32_t>("4294967296").error().text(),
             "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
-  EXPECT_EQ(from_text<std::int16_t>("-32769").error(), "invalid value: integer `-32769`, expected i16 at line 1 column 6");
-  EXPECT_EQ(from_text<usize>("-2").error(), "invalid value: integer `-2`, expected usize at line 1 column 2");
-  EXPECT_EQ(from_value<usize>(Value(2.5)).error(), "invalid type: floating point `2.5`, expected usize");
-  EXPECT_EQ(from_value<isize>(Value(2.5)).error(), "invalid type: floating point `2.5`, expected isize");
-  EXPECT_EQ(from_value<std::size_t>(Value(-1)).error(), "invalid value: integer `-1`, expected u64");
-  EXPECT_EQ(from_text<std::uint32_t>("3.0").error(), "invalid type: floating point `3.0`, expected u32 at line 1 column 3");
-  EXPECT_EQ(from_text<std::uint32_t>("1e16").error(), "invalid type: floating point `1e16`, expected u32 at line 1 column 4");
+  EXPECT_EQ(from_text<std::int16_t>("-32769").error().text(), "invalid value: integer `-32769`, expected i16 at line 1 column 6");
+  EXPECT_EQ(from_text<usize>("-2").error().text(), "invalid value: integer `-2`, expected usize at line 1 column 2");
+  EXPECT_EQ(from_value<usize>(Value(2.5)).error().text(), "invalid type: floating point `2.5`, expected usize");
+  EXPECT_EQ(from_value<isize>(Value(2.5)).error().text(), "invalid type: floating point `2.5`, expected isize");
+  EXPECT_EQ(from_value<std::size_t>(Value(-1)).error().text(), "invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(from_text<std::uint32_t>("3.0").error().text(), "invalid type: floating point `3.0`, expected u32 at line 1 column 3");
+  EXPECT_EQ(from_text<std::uint32_t>("1e16").error().text(), "invalid type: floating point `1e16`, expected u32 at line 1 column 4");
   EXPECT_EQ(from_text<double>("3").value(), 3.0);
-  EXPECT_EQ(from_text<double>("\"40\"").error(), "invalid type: string \"40\", expected f64 at line 1 column 4");
-  EXPECT_EQ(from_text<bool>("1").error(), "invalid type: integer `1`, expected a boolean at line 1 column 1");
-  EXPECT_EQ(from_text<std::string>("[1]").error(), "invalid type: sequence, expected a string at line 1 column 0");
-  EXPECT_EQ(from_text<std::string>("{}").error(), "invalid type: map, expected a string at line 1 column 0");
-  EXPECT_EQ(from_text<std::string>("false").error(), "invalid type: boolean `false`, expected a string at line 1 column 5");
+  EXPECT_EQ(from_text<double>("\"40\"").error().text(), "invalid type: string \"40\", expected f64 at line 1 column 4");
+  EXPECT_EQ(from_text<bool>("1").error().text(), "invalid type: integer `1`, expected a boolean at line 1 column 1");
+  EXPECT_EQ(from_text<std::string>("[1]").error().text(), "invalid type: sequence, expected a string at line 1 column 0");
+  EXPECT_EQ(from_text<std::string>("{}").error().text(), "invalid type: map, expected a string at line 1 column 0");
+  EXPECT_EQ(from_text<std::string>("false").error().text(), "invalid type: boolean `false`, expected a string at line 1 column 5");
   EXPECT_EQ(from_text<std::optional<std::string>>("null").value(), std::nullopt);
-  EXPECT_EQ((from_text<std::map<std::string, int>>("5").error()), "invalid type: integer `5`, expected a map at line 1 column 1");
-  EXPECT_EQ(from_text<std::vector<int>>(R"("a\"b")").error(),
+  EXPECT_EQ((from_text<std::map<std::string, int>>("5").error().text()), "invalid type: integer `5`, expected a map at line 1 column 1");
+  EXPECT_EQ(from_text<std::vector<int>>(R"("a\"b")").error().text(),
             "invalid type: string \"a\\\"b\", expected a sequence at line 1 column 6");
   // The found text in its debug form: controls, format characters and combining marks escaped.
-  EXPECT_EQ(from_value<double>(Value("a\u200b\x01" "e\u0301\u00e9")).error(),
+  EXPECT_EQ(from_value<double>(Value("a\u200b\x01" "e\u0301\u00e9")).error().text(),
             "invalid type: string \"a\\u{200b}\\u{1}e\\u{301}\u00e9\", expected f64");
 
-  EXPECT_EQ(from_value<std::uint32_t>(Value(3.5)).error(), "invalid type: floating point `3.5`, expected u32");
-  EXPECT_EQ(from_value<std::uint32_t>(Value(-1)).error(), "invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(from_value<std::uint32_t>(Value(3.5)).error().text(), "invalid type: floating point `3.5`, expected u32");
+  EXPECT_EQ(from_value<std::uint32_t>(Value(-1)).error().text(), "invalid value: integer `-1`, expected u32");
   EXPECT_EQ(from_value<std::uint32_t>(Value(3)).value(), 3u);
-  EXPECT_EQ(from_value<std::string>(Value()).error(), "invalid type: null, expected a string");
-  EXPECT_EQ(from_value<std::vector<int>>(Value(5)).error(), "invalid type: integer `5`, expected a sequence");
-  EXPECT_EQ((from_value<std::map<std::string, int>>(Value::array()).error()), "invalid type: sequence, expected a map");
+  EXPECT_EQ(from_value<std::string>(Value()).error().text(), "invalid type: null, expected a string");
+  EXPECT_EQ(from_value<std::vector<int>>(Value(5)).error().text(), "invalid type: integer `5`, expected a sequence");
+  EXPECT_EQ((from_value<std::map<std::string, int>>(Value::array()).error().text()), "invalid type: sequence, expected a map");
 }
 
 TEST(JsonWrite, ContainersAndOrderedValues) {

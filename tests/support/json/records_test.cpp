@@ -130,14 +130,14 @@ using namespace halvo::json;
 template <class T>
 std::string read_error_text(std::string_view text) {
   auto r = from_text<T>(text);
-  return r ? std::string("ok") : r.error();
+  return r ? std::string("ok") : r.error().text();
 }
 template <class T>
 std::string read_error_value(std::string_view text) {
   auto v = parse(text);
-  if (!v) return "parse: " + v.error();
+  if (!v) return "parse: " + v.error().text();
   auto r = from_value<T>(*v);
-  return r ? std::string("ok") : r.error();
+  return r ? std::string("ok") : r.error().text();
 }
 
 TEST(JsonRecords, FullRecordReadsOnBothRoads) {
@@ -337,11 +337,11 @@ TEST(JsonRecords, FallbackKeysFillWhatTheOwnKeyLeavesOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto t = from_text<Kind>(c.text);
-    EXPECT_EQ(t ? to_text(*t) : t.error(), c.text_road);
+    EXPECT_EQ(t ? to_text(*t) : t.error().text(), c.text_road);
     auto v = parse(c.text);
     ASSERT_THAT(v, IsOk());
     auto r = from_value<Kind>(*v);
-    EXPECT_EQ(r ? to_text(*r) : r.error(), c.value_road ? std::string(c.value_road) : strip_position(c.text_road));
+    EXPECT_EQ(r ? to_text(*r) : r.error().text(), c.value_road ? std::string(c.value_road) : strip_position(c.text_road));
   }
   // The fallback names its field; the writer knows the own key only.
   EXPECT_EQ(field_index<Kind>("type"), 0u);

@@ -20,7 +20,7 @@ TEST(LazyLibrary, FindsFunctionsAndNamesWhatIsMissing) {
 
   auto missing = libc.find("halvo_no_such_function");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "libc.so.6: undefined symbol: halvo_no_such_function");
+  EXPECT_EQ(missing.error().text(), "libc.so.6: undefined symbol: halvo_no_such_function");
 
   LazyLibrary absent("libhalvo-no-such-library.so.1");
   for (int i = 0; i < 2; ++i) {  // opened once: the second call gives the same reason

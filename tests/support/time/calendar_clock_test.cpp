@@ -116,7 +116,7 @@ namespace {
 
 TEST(Clock, SinceUnixEpoch) {
   EXPECT_EQ(*since_unix_epoch(from_unix_millis(1500)), std::chrono::milliseconds(1500));
-  EXPECT_EQ(since_unix_epoch(from_unix_seconds(-1)).error(), "second time provided was later than self");
+  EXPECT_EQ(since_unix_epoch(from_unix_seconds(-1)).error().text(), "second time provided was later than self");
 }
 
 TEST(Clock, UnixMillisTextDropsTheSubMillisecondPart) {
@@ -128,7 +128,7 @@ TEST(Clock, UnixMillisTextDropsTheSubMillisecondPart) {
       {Instant(0ns), "0"},
   };
   for (const auto& [at, text] : cases) EXPECT_EQ(unix_millis_text(TestClock(at)), text) << text;
-  EXPECT_EQ(unix_millis_text(TestClock(Instant(-1ns))).error(), "second time provided was later than self");
+  EXPECT_EQ(unix_millis_text(TestClock(Instant(-1ns))).error().text(), "second time provided was later than self");
 }
 
 }  // namespace

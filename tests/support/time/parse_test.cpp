@@ -67,24 +67,24 @@ TEST(ParseDate, RefusesWithTheReason) {
   for (const auto& c : cases) {
     auto d = parse_date(c.text);
     ASSERT_FALSE(d) << c.text;
-    EXPECT_EQ(d.error(), c.reason) << c.text;
+    EXPECT_EQ(d.error().text(), c.reason) << c.text;
   }
 }
 
 TEST(ParseDate, StrictFormNeedsAllDigits) {
   EXPECT_EQ(*parse_date_strict("2024-03-05"), (Date{year{2024}, month{3}, day{5}}));
-  EXPECT_EQ(parse_date_strict("2024-3-05").error(), kInvalid);
-  EXPECT_EQ(parse_date_strict("2024-03-0").error(), kTooShort);
-  EXPECT_EQ(parse_date_strict("2024-02-30").error(), kOutOfRange);
-  EXPECT_EQ(parse_date_strict("2024-03-05x").error(), kTooLong);
+  EXPECT_EQ(parse_date_strict("2024-3-05").error().text(), kInvalid);
+  EXPECT_EQ(parse_date_strict("2024-03-0").error().text(), kTooShort);
+  EXPECT_EQ(parse_date_strict("2024-02-30").error().text(), kOutOfRange);
+  EXPECT_EQ(parse_date_strict("2024-03-05x").error().text(), kTooLong);
 }
 
 TEST(ParseTime, StrictFormNeedsAllDigits) {
   EXPECT_EQ(*parse_time_strict("09:05"), (TimeOfDay{9, 5}));
-  EXPECT_EQ(parse_time_strict("9:05").error(), kInvalid);
-  EXPECT_EQ(parse_time_strict("09:5").error(), kTooShort);
-  EXPECT_EQ(parse_time_strict("24:00").error(), kOutOfRange);
-  EXPECT_EQ(parse_time_strict("09:05:00").error(), kTooLong);
+  EXPECT_EQ(parse_time_strict("9:05").error().text(), kInvalid);
+  EXPECT_EQ(parse_time_strict("09:5").error().text(), kTooShort);
+  EXPECT_EQ(parse_time_strict("24:00").error().text(), kOutOfRange);
+  EXPECT_EQ(parse_time_strict("09:05:00").error().text(), kTooLong);
 }
 
 TEST(ParseTime, ReadsHoursAndMinutes) {
@@ -101,7 +101,7 @@ TEST(ParseTime, ReadsHoursAndMinutes) {
   for (const auto& c : cases) {
     auto t = parse_time(c.text);
     ASSERT_FALSE(t) << c.text;
-    EXPECT_EQ(t.error(), c.reason) << c.text;
+    EXPECT_EQ(t.error().text(), c.reason) << c.text;
   }
 }
 
@@ -113,12 +113,12 @@ TEST(ParsePattern, OtherPatterns) {
   ASSERT_THAT(frac, IsOk());
   EXPECT_EQ(frac->time.nanosecond, 250'000'000u);
 
-  EXPECT_EQ(parse_date("2024-05", "%Y-%m").error(), kNotEnough);
-  EXPECT_EQ(parse_date("2024-05-01", "%Y-%m-%Q").error(), kBadFormat);
-  EXPECT_EQ(parse_date("2024-05-01", "%Y-%m-%d%").error(), kBadFormat);
+  EXPECT_EQ(parse_date("2024-05", "%Y-%m").error().text(), kNotEnough);
+  EXPECT_EQ(parse_date("2024-05-01", "%Y-%m-%Q").error().text(), kBadFormat);
+  EXPECT_EQ(parse_date("2024-05-01", "%Y-%m-%d%").error().text(), kBadFormat);
   EXPECT_EQ(parse_date("2024-060", "%Y-%j").value(), (Date{year{2024}, month{2}, day{29}}));
-  EXPECT_EQ(parse_date("2023-366", "%Y-%j").error(), kOutOfRange);
-  EXPECT_EQ(parse_date("2024-05-01 2023", "%Y-%m-%d %Y").error(), "no possible date and time matching input");
+  EXPECT_EQ(parse_date("2023-366", "%Y-%j").error().text(), kOutOfRange);
+  EXPECT_EQ(parse_date("2024-05-01 2023", "%Y-%m-%d %Y").error().text(), "no possible date and time matching input");
 }
 
 using test::utc;
@@ -176,7 +176,7 @@ TEST(ParseRfc3339, StrictRefusesWithTheReason) {
   for (const auto& c : cases) {
     auto t = parse_rfc3339(c.text);
     ASSERT_FALSE(t) << c.text;
-    EXPECT_EQ(t.error(), c.reason) << c.text;
+    EXPECT_EQ(t.error().text(), c.reason) << c.text;
   }
 }
 
@@ -200,8 +200,8 @@ TEST(ParseRfc3339, ADayTheMonthLacksIsReportedAsTheReaderAsks) {
     auto told = parse_rfc3339_telling_missing_days(c.text);
     ASSERT_FALSE(plain) << c.text;
     ASSERT_FALSE(told) << c.text;
-    EXPECT_EQ(plain.error(), c.by_default) << c.text;
-    EXPECT_EQ(told.error(), c.impossible) << c.text;
+    EXPECT_EQ(plain.error().text(), c.by_default) << c.text;
+    EXPECT_EQ(told.error().text(), c.impossible) << c.text;
   }
   auto leap = parse_rfc3339_telling_missing_days("2024-02-29T10:00:00+01:00");
   ASSERT_THAT(leap, IsOk());
@@ -250,7 +250,7 @@ TEST(ParseRfc3339, LenientForms) {
   for (const auto& c : refused) {
     auto t = parse_rfc3339_lenient(c.text);
     ASSERT_FALSE(t) << c.text;
-    EXPECT_EQ(t.error(), c.reason) << c.text;
+    EXPECT_EQ(t.error().text(), c.reason) << c.text;
   }
 }
 
@@ -270,16 +270,16 @@ TEST(ParseDbText, TimestampsAsTheDatabaseWritesThem) {
   EXPECT_EQ(parse_db_timestamptz("2024-05-01 14:30:00.5+05:30")->instant, nine + std::chrono::milliseconds(500));
   EXPECT_EQ(parse_db_timestamptz("2024-05-01 08:00:00-01:00:00")->offset_seconds, -3600);
   EXPECT_EQ(parse_db_timestamptz("2024-05-01T09:00:00+00")->instant, nine);
-  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00").error(), "premature end of input");
-  EXPECT_EQ(parse_db_timestamptz("infinity").error(), "input is out of range");
-  EXPECT_EQ(parse_db_timestamptz("0044-03-15 12:00:00+00 BC").error(), "input is out of range");
-  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00x").error(), "input contains invalid characters");
-  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00:00:00x").error(), "trailing input");
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00").error().text(), "premature end of input");
+  EXPECT_EQ(parse_db_timestamptz("infinity").error().text(), "input is out of range");
+  EXPECT_EQ(parse_db_timestamptz("0044-03-15 12:00:00+00 BC").error().text(), "input is out of range");
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00x").error().text(), "input contains invalid characters");
+  EXPECT_EQ(parse_db_timestamptz("2024-05-01 09:00:00+00:00:00x").error().text(), "trailing input");
 
   auto naive = parse_db_timestamp("2024-05-01 14:00:00.123456");
   ASSERT_THAT(naive, IsOk());
   EXPECT_EQ(naive->time, (TimeOfDay{14, 0, 0, 123'456'000}));
-  EXPECT_EQ(parse_db_timestamp("2024-05-01 14:00:00+00").error(), "trailing input");
+  EXPECT_EQ(parse_db_timestamp("2024-05-01 14:00:00+00").error().text(), "trailing input");
 }
 
 }  // namespace

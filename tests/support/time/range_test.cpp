@@ -58,11 +58,11 @@ TEST(TimeRange, BoundaryTextsReadAndWriteBack) {
 }
 
 TEST(TimeRange, YearsPast9999AndBeforeZeroAreRefused) {
-  EXPECT_EQ(parse_rfc3339("10000-01-01T00:00:00Z").error(), kRangeInvalid);
-  EXPECT_EQ(parse_rfc3339_lenient("+10000-01-01T00:00:00Z").error(), kRangeOutOfRange);
-  EXPECT_EQ(parse_rfc3339_lenient("-0001-12-31T23:59:59Z").error(), kRangeOutOfRange);
-  EXPECT_EQ(parse_db_timestamptz("10000-01-01 00:00:00+00").error(), kRangeOutOfRange);
-  EXPECT_EQ(parse_db_timestamptz("294276-12-31 23:59:59.999999+00").error(), kRangeOutOfRange);
+  EXPECT_EQ(parse_rfc3339("10000-01-01T00:00:00Z").error().text(), kRangeInvalid);
+  EXPECT_EQ(parse_rfc3339_lenient("+10000-01-01T00:00:00Z").error().text(), kRangeOutOfRange);
+  EXPECT_EQ(parse_rfc3339_lenient("-0001-12-31T23:59:59Z").error().text(), kRangeOutOfRange);
+  EXPECT_EQ(parse_db_timestamptz("10000-01-01 00:00:00+00").error().text(), kRangeOutOfRange);
+  EXPECT_EQ(parse_db_timestamptz("294276-12-31 23:59:59.999999+00").error().text(), kRangeOutOfRange);
   EXPECT_TRUE(parse_db_timestamp("9999-12-31 23:59:59.999999"));
 }
 
@@ -94,10 +94,10 @@ TEST(TimeRange, CalendarAndZonesAtTheEnds) {
 
 // Durations kept in 64 bits stay checked when they are taken from the wide time line.
 TEST(TimeRange, NarrowDurationsAreChecked) {
-  EXPECT_EQ(since_unix_epoch(utc(2300, 1, 1, 0, 0, 0)).error(), "duration out of range");
+  EXPECT_EQ(since_unix_epoch(utc(2300, 1, 1, 0, 0, 0)).error().text(), "duration out of range");
   EXPECT_EQ(*since_unix_epoch(utc(2262, 4, 11, 23, 47, 16, 854775807)),
             std::chrono::nanoseconds(std::numeric_limits<std::int64_t>::max()));
-  EXPECT_EQ(checked_nanoseconds(kLastSupportedInstant - kFirstSupportedInstant).error(), "duration out of range");
+  EXPECT_EQ(checked_nanoseconds(kLastSupportedInstant - kFirstSupportedInstant).error().text(), "duration out of range");
   EXPECT_EQ(*checked_nanoseconds(utc(2300, 1, 1, 0, 0, 1) - utc(2300, 1, 1, 0, 0, 0)), std::chrono::seconds(1));
 }
 

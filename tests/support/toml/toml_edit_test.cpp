@@ -46,8 +46,8 @@ TEST(TomlEdit, KindsAndRefusals) {
   EXPECT_EQ(doc->kind({"dependencies", "serde", "version", "deeper"}), ValueKind::absent);
   EXPECT_EQ(doc->kind({"workspace", "package", "version"}), ValueKind::absent);
   EXPECT_EQ(doc->string_at({"dependencies", "serde", "version"}), "1");
-  EXPECT_EQ(doc->with_string({"package", "version"}, "2").error(), "No text value at package.version");
-  EXPECT_EQ(doc->with_string({"package", "edition"}, "2").error(), "No text value at package.edition");
+  EXPECT_EQ(doc->with_string({"package", "version"}, "2").error().text(), "No text value at package.version");
+  EXPECT_EQ(doc->with_string({"package", "edition"}, "2").error().text(), "No text value at package.edition");
 
   auto broken = Document::parse("[package]\nversion = \"1\nname = \"x\"\n");
   ASSERT_FALSE(broken);

@@ -106,7 +106,7 @@ TEST(Uuid, ParseErrorsNameTheFirstFault) {
   for (const auto& c : cases) {
     auto u = parse(c.text);
     ASSERT_FALSE(u) << c.text;
-    EXPECT_EQ(u.error(), c.error) << c.text;
+    EXPECT_EQ(u.error().text(), c.error) << c.text;
   }
 }
 

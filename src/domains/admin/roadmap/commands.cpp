@@ -40,7 +40,7 @@ constexpr std::string_view kFetchFailed = "Abruf fehlgeschlagen: ";
 // The body of a fetch as a JSON array of any values.
 Result<std::vector<json::Value>> rows_of(std::string_view body) {
   auto rows = json::from_text<std::vector<json::Value>>(body);
-  if (!rows) return fail("JSON-Parse-Fehler: " + http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()).context("JSON-Parse-Fehler: "));
   return std::move(*rows);
 }
 
@@ -53,7 +53,7 @@ Result<std::vector<json::Value>> fetched_rows(const rest::RestClient& rest, std:
     if (e.failed_status()) return fail(e.kind(), std::string(kFetchFailed) + text::quoted_start(e.response->text()));
     if (e.not_rows()) {
       auto page = rows_of(e.response->text());
-      return fail(e.kind(), page ? "JSON-Parse-Fehler: " + e.text() : page.error());
+      return fail(e.kind(), page ? "JSON-Parse-Fehler: " + e.text() : page.error().text());
     }
     if (e.kind() == ErrorKind::InvalidData) return fail(e.kind(), std::string(kFetchFailed) + e.text());
     return fail(e.kind(), std::string(kSendFailed) + e.text());

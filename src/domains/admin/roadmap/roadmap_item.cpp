@@ -10,7 +10,7 @@ namespace halvo::roadmap {
 Result<uuid::Uuid> read_item_id(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "UUID"));
   auto id = uuid::parse(v.get_ref<const std::string&>());
-  if (!id) return fail("UUID parsing failed: " + id.error());
+  if (!id) return fail(id.error().context("UUID parsing failed: "));
   return *id;
 }
 

@@ -43,7 +43,7 @@ Result<time::Instant> required_instant(const json::Value& row, const char* key) 
   auto s = text_member(row, key);
   if (!s) return fail(std::string(key) + " fehlt");
   auto t = time::parse_rfc3339(*s);
-  if (!t) return fail("Fehler beim Parsen von " + std::string(key) + ": " + t.error());
+  if (!t) return fail(t.error().context("Fehler beim Parsen von " + std::string(key) + ": "));
   return t->instant;
 }
 
@@ -91,7 +91,7 @@ Result<RoadmapItem> parse_roadmap_item(const json::Value& row) {
   auto id_text = text_member(row, "id");
   if (!id_text) return fail("id fehlt");
   auto id = uuid::parse(*id_text);
-  if (!id) return fail("Ungültige UUID: " + id.error());
+  if (!id) return fail(id.error().context("Ungültige UUID: "));
   item.id = *id;
 
   HALVO_ASSIGN_OR_RETURN(auto type, required_enum<RoadmapItemType>(row, "type", "type fehlt oder kein String", "Unbekannter Typ: "));

@@ -14,7 +14,7 @@ constexpr std::string_view kConfigKey = "withings_config";
 Status set_withings_config(const WithingsAuthConfig& config) {
   HALVO_ASSIGN_OR_RETURN(auto store, open_store(kConfigStore));
   auto secret = secrets::credential_written(kClientSecretCredential, config.client_secret);
-  if (!secret) return fail("Secret Error: " + secret.error());
+  if (!secret) return fail(secret.error().context("Secret Error: "));
   json::Value stored = {{"clientId", config.client_id},
                         {"redirectUri", config.redirect_uri},
                         {"authUrl", config.auth_url},
@@ -23,7 +23,7 @@ Status set_withings_config(const WithingsAuthConfig& config) {
   // take them, or neither does.
   auto saved = store::save_together({std::move(*secret), {std::move(store), {{std::string(kConfigKey), std::move(stored)}}}});
   if (saved) return {};
-  if (saved.error().store == 0) return fail("Secret Error: " + secrets::credential_save_error(saved.error().error));
+  if (saved.error().store == 0) return fail(secrets::credential_save_error(saved.error().error).context("Secret Error: "));
   return saved_store(fail(std::move(saved.error().error)));
 }
 
@@ -32,11 +32,11 @@ Result<std::optional<WithingsAuthConfig>> get_withings_config() {
   auto value = store->get(kConfigKey);
   if (!value) return std::optional<WithingsAuthConfig>{};
   auto secret = secrets::read_credential(kClientSecretCredential);
-  if (!secret) return fail("Secret Error: " + secret.error());
+  if (!secret) return fail(secret.error().context("Secret Error: "));
   // The credential store's secret wins over one an earlier write left in the file.
   if (value->is_object() && *secret) (*value)["clientSecret"] = std::move(**secret);
   auto config = json::from_value<WithingsAuthConfig>(*value);
-  if (!config) return fail("Deserialize Error: " + config.error());
+  if (!config) return fail(config.error().context("Deserialize Error: "));
   return std::optional<WithingsAuthConfig>(std::move(*config));
 }
 

@@ -39,7 +39,7 @@ std::optional<time::Date> date_bound(const std::optional<std::string>& text) {
 
 Result<std::shared_ptr<db::Pool>> pool_for_command() {
   auto pool = get_withings_pool();
-  if (!pool) return fail("Failed to create Supabase client: " + pool.error());
+  if (!pool) return fail(pool.error().context("Failed to create Supabase client: "));
   return pool;
 }
 
@@ -95,25 +95,25 @@ void bind_measurement_commands(shell::Dispatcher& d) {
   room.async("get_withings_measurements", shell::handle([](shell::App&, std::optional<std::string> start, std::optional<std::string> end, std::optional<std::int64_t> limit) -> Answer {
     HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
     auto list = fetch_withings_measurements(*pool, date_bound(start), date_bound(end), limit);
-    if (!list) return fail("Failed to get measurements: " + list.error());
+    if (!list) return fail(list.error().context("Failed to get measurements: "));
     return json::to_text(*list);
   }, {"app", "startDate", "endDate", "limit"}));
   room.async("get_withings_measurement_count", shell::handle([](shell::App&) -> Answer {
     HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
     auto n = count_withings_measurements(*pool);
-    if (!n) return fail("Failed to get measurement count: " + n.error());
+    if (!n) return fail(n.error().context("Failed to get measurement count: "));
     return std::to_string(*n);
   }, {"app"}));
   room.async("get_withings_last_measurement_date", shell::handle([](shell::App&) -> Answer {
     HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
     auto date = fetch_last_measurement_date(*pool);
-    if (!date) return fail("Failed to get latest measurement date: " + date.error());
+    if (!date) return fail(date.error().context("Failed to get latest measurement date: "));
     return *date ? json::quote(time::format_date(**date)) : shell::answer();
   }, {"app"}));
   room.async("get_withings_statistics", shell::handle([](shell::App&, std::int64_t days) -> Answer {
     HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
     auto stats = fetch_withings_statistics(*pool, days);
-    if (!stats) return fail("Failed to get statistics: " + stats.error());
+    if (!stats) return fail(stats.error().context("Failed to get statistics: "));
     return json::to_text(*stats);
   }, {"app", "days"}));
 }

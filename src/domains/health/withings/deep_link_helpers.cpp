@@ -28,10 +28,10 @@ Status test_deep_link(const time::Clock& clock) {
 Status shell_open(opener::Opener& opener, std::string_view url) {
   static constexpr std::array<std::string_view, 4> kSchemes{"http", "https", "mailto", "tel"};
   auto parsed = http::parse_url(url);
-  if (!parsed) return fail("Failed to open URL: invalid URL: " + parsed.error());
+  if (!parsed) return fail(parsed.error().context("Failed to open URL: invalid URL: "));
   if (std::find(kSchemes.begin(), kSchemes.end(), parsed->scheme) == kSchemes.end())
     return fail("Failed to open URL: unsupported scheme");
-  if (auto opened = opener.open(url); !opened) return fail("Failed to open URL: " + opened.error());
+  if (auto opened = opener.open(url); !opened) return fail(opened.error().context("Failed to open URL: "));
   return {};
 }
 

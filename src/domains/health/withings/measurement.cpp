@@ -8,9 +8,9 @@ namespace halvo::withings {
 
 Result<WithingsMeasurement> to_measurement(const WithingsMeasurementRequest& r) {
   auto date = time::parse_date(r.measurement_date, "%Y-%m-%d");
-  if (!date) return fail("Invalid date format: " + date.error());
+  if (!date) return fail(date.error().context("Invalid date format: "));
   auto stamp = time::parse_rfc3339(r.measurement_timestamp);
-  if (!stamp) return fail("Invalid timestamp format: " + stamp.error());
+  if (!stamp) return fail(stamp.error().context("Invalid timestamp format: "));
   WithingsMeasurement m;
   m.measurement_date = *date;
   m.measurement_timestamp = stamp->instant;

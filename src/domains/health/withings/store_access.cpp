@@ -7,7 +7,7 @@ namespace halvo::withings {
 Result<std::optional<std::string>> read_text_value(const json::Value* value) {
   if (!value) return std::optional<std::string>{};
   auto text = json::from_value<std::string>(*value);
-  if (!text) return fail("Deserialize Error: " + text.error());
+  if (!text) return fail(text.error().context("Deserialize Error: "));
   return std::optional<std::string>(std::move(*text));
 }
 

@@ -14,13 +14,13 @@ namespace halvo::withings {
 
 inline Result<store::StoreHandle> open_store(std::string_view file) {
   auto store = store::Store::open(file);
-  if (!store) return fail("Store Build Error: " + store.error());
+  if (!store) return fail(store.error().context("Store Build Error: "));
   return store;
 }
 
 // The answer of a store's save (save(), set_and_save(), ...) with the prefix of a failed one.
 inline Status saved_store(Status saved) {
-  if (!saved) return fail("Store Save Error: " + saved.error());
+  if (!saved) return fail(saved.error().context("Store Save Error: "));
   return {};
 }
 

@@ -82,10 +82,10 @@ std::optional<std::int32_t> optional_i32(const db::Row& row, std::string_view co
 Result<WithingsMeasurement> read_row(const db::Row& row) {
   HALVO_ASSIGN_OR_RETURN(auto date_text, row.text("measurement_date"));
   auto date = time::parse_date_strict(date_text);
-  if (!date) return fail("error occurred while decoding column \"measurement_date\": " + date.error());
+  if (!date) return fail(date.error().context("error occurred while decoding column \"measurement_date\": "));
   HALVO_ASSIGN_OR_RETURN(auto stamp_text, row.text("measurement_timestamp"));
   auto stamp = time::parse_db_timestamptz(stamp_text);
-  if (!stamp) return fail("error occurred while decoding column \"measurement_timestamp\": " + stamp.error());
+  if (!stamp) return fail(stamp.error().context("error occurred while decoding column \"measurement_timestamp\": "));
   auto f64 = [&](std::string_view c) { return optional_column<double>(row, c, &db::Row::opt_f64); };
   auto text = [&](std::string_view c) { return optional_column<std::string>(row, c, &db::Row::opt_text); };
   WithingsMeasurement m;
@@ -114,7 +114,7 @@ Result<WithingsMeasurement> read_row(const db::Row& row) {
 
 Result<std::shared_ptr<db::Pool>> get_withings_pool() {
   auto pool = db::get_pg_pool();
-  if (!pool) return fail("Failed to get database pool: " + pool.error());
+  if (!pool) return fail(pool.error().context("Failed to get database pool: "));
   return pool;
 }
 
@@ -137,12 +137,12 @@ Result<std::vector<WithingsMeasurement>> fetch_withings_measurements(db::Pool& p
     sql += fmt::format(" LIMIT ${}", params.size());
   }
   auto rows = pool.query(sql, params);
-  if (!rows) return fail("Failed to fetch measurements: " + rows.error());
+  if (!rows) return fail(rows.error().context("Failed to fetch measurements: "));
   std::vector<WithingsMeasurement> out;
   out.reserve(rows->size());
   for (const auto& row : *rows) {
     auto m = read_row(row);
-    if (!m) return fail("Failed to fetch measurements: " + m.error());
+    if (!m) return fail(m.error().context("Failed to fetch measurements: "));
     out.push_back(std::move(*m));
   }
   return out;
@@ -150,15 +150,15 @@ Result<std::vector<WithingsMeasurement>> fetch_withings_measurements(db::Pool& p
 
 Result<std::int64_t> count_withings_measurements(db::Pool& pool) {
   auto row = pool.query_one("SELECT COUNT(*) AS total FROM withings_measurements_view");
-  if (!row) return fail("Failed to fetch measurements: " + row.error());
+  if (!row) return fail(row.error().context("Failed to fetch measurements: "));
   auto n = row->i64("total");
-  if (!n) return fail("Failed to fetch measurements: " + n.error());
+  if (!n) return fail(n.error().context("Failed to fetch measurements: "));
   return *n;
 }
 
 Result<std::optional<time::Date>> fetch_last_measurement_date(db::Pool& pool) {
   auto row = pool.query_opt("SELECT MAX(measurement_date) as latest_date FROM withings_measurements");
-  if (!row) return fail("Failed to get latest measurement date: " + row.error());
+  if (!row) return fail(row.error().context("Failed to get latest measurement date: "));
   if (!*row) return std::optional<time::Date>{};
   auto text = (*row)->opt_text("latest_date");
   if (!text || !*text) return std::optional<time::Date>{};
@@ -196,10 +196,10 @@ db::Params upsert_params(const WithingsMeasurement& m) {
 
 // The upsert's answer as query_one would read it.
 Result<UpsertOutcome> upsert_outcome(const Result<db::Rows>& rows) {
-  if (!rows) return fail("Failed to upsert measurement: " + rows.error());
+  if (!rows) return fail(rows.error().context("Failed to upsert measurement: "));
   if (rows->empty()) return fail(std::string("Failed to upsert measurement: ") + db::kNoRowsText);
   auto inserted = (*rows)[0].boolean("inserted");
-  if (!inserted) return fail("Failed to upsert measurement: " + inserted.error());
+  if (!inserted) return fail(inserted.error().context("Failed to upsert measurement: "));
   return *inserted ? UpsertOutcome::Inserted : UpsertOutcome::Updated;
 }
 
@@ -225,7 +225,7 @@ WithingsSyncSummary upsert_withings_measurements(db::Pool& pool, const std::vect
     auto outcome = results ? upsert_outcome((*results)[i]) : upsert_outcome(fail(results.error()));
     if (!outcome) {
       summary.errors.push_back("Failed to upsert measurement for " + time::format_date(m.measurement_date) + ": " +
-                               outcome.error());
+                               outcome.error().text());
       continue;
     }
     (*outcome == UpsertOutcome::Inserted ? summary.inserted : summary.updated)++;
@@ -236,7 +236,7 @@ WithingsSyncSummary upsert_withings_measurements(db::Pool& pool, const std::vect
 
 Result<std::map<std::string, double>> fetch_withings_statistics(db::Pool& pool, std::int64_t days) {
   auto row = pool.query_one(kStatisticsSql, {static_cast<long long>(days)});
-  if (!row) return fail("Failed to get statistics: " + row.error());
+  if (!row) return fail(row.error().context("Failed to get statistics: "));
   std::map<std::string, double> stats;
   for (auto key : kStatisticKeys)
     if (auto v = optional_column<double>(*row, key, &db::Row::opt_f64)) stats.emplace(key, *v);

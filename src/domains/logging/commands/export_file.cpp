@@ -13,7 +13,7 @@ Status write_export_file(const fs::path& target, std::string_view body) {
   std::error_code ec;
   if (fs::is_directory(target, ec)) return fail(text::quoted_start(target.string()) + " is a directory");
   auto written = files::write_file_atomic_detailed(target, body, fs::perms::owner_read | fs::perms::owner_write);
-  if (!written) return fail(written.error().kind(), "cannot write " + text::quoted_start(target.string()) + ": " + written.error().cause);
+  if (!written) return fail(written.error().cause.context("cannot write " + text::quoted_start(target.string()) + ": "));
   return {};
 }
 

@@ -34,10 +34,9 @@ Result<LogStatsResponse> get_log_stats() { return LogStatsResponse{get_or_instal
 Result<ClearLogsResponse> clear_logs(const std::optional<ClearLogsRequest>& request) {
   auto store = clone_log_store_handle();
   if (!store) return fail("Log Store not available");
-  Result<std::size_t> removed =
-      (request && request->domain) ? store->clear_domain(*request->domain) : store->clear_all();
-  HALVO_TRY(removed);
-  return ClearLogsResponse{*removed, true};
+  HALVO_ASSIGN_OR_RETURN(std::size_t removed,
+                         (request && request->domain) ? store->clear_domain(*request->domain) : store->clear_all());
+  return ClearLogsResponse{removed, true};
 }
 
 Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
@@ -49,9 +48,9 @@ Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
   // Exports go to the user's Documents or the application's data folder, and
   // never over a file the application keeps its own state in.
   auto roots = paths::export_roots();
-  if (!roots) return fail("Failed to export logs: " + roots.error());
+  if (!roots) return fail(roots.error().context("Failed to export logs: "));
   auto target = paths::resolve_confined(request.file_path, *roots);
-  if (!target) return fail("Failed to export logs: " + target.error());
+  if (!target) return fail(target.error().context("Failed to export logs: "));
   if (store::is_application_file(*target))
     return fail("Failed to export logs: Refusing to write over a file of the application: " +
                 text::quoted_start(request.file_path));
@@ -63,7 +62,7 @@ Result<ExportLogsResponse> export_logs(const ExportLogsRequest& request) {
     if (matcher.matches(*e)) selected.push_back(std::move(e));
 
   auto body = render_export(format, selected, request.pretty_print.value_or(false));
-  if (auto ok = write_export_file(*target, body); !ok) return fail("Failed to export logs: " + ok.error());
+  if (auto ok = write_export_file(*target, body); !ok) return fail(ok.error().context("Failed to export logs: "));
   return ExportLogsResponse{selected.size(), body.size(), true, request.file_path};
 }
 

@@ -81,7 +81,7 @@ struct MemberCodec {
   // A field's own reader, writer and default, stored as AnyFn.
   static ReadStatus read_with(AnyFn fn, void* m, const Value& v) {
     auto r = reinterpret_cast<Result<M> (*)(const Value&)>(fn)(v);
-    if (!r) return read_error(std::move(r.error()));
+    if (!r) return read_error(std::move(r.error()).text());
     *static_cast<M*>(m) = std::move(*r);
     return {};
   }

@@ -126,7 +126,7 @@ TEST_F(CargoProject, CargoAudit) {
   EXPECT_GT(r->audit_time, 1700000000u);
 
   audit_prints("", 1, "error: could not fetch advisory database");
-  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error(),
+  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error().text(),
             "Cargo audit failed. Status: exit code: 1, Stderr: error: could not fetch advisory database\n");
   audit_prints("not json", 0);
   EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust())->total_vulnerabilities, 0u);
@@ -134,13 +134,13 @@ TEST_F(CargoProject, CargoAudit) {
   // Without cargo-audit nothing is installed: the answer says so.
   fs::remove(bin() / "cargo-audit");
   test::ScopedEnv home{"CARGO_HOME", (dir.path() / "cargo-home").string()};
-  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error(),
+  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error().text(),
             "cargo-audit is not installed; install it with `cargo install cargo-audit`");
   EXPECT_FALSE(fs::exists(dir.path() / "cargo-home" / "bin"));
 }
 
 TEST_F(CargoProject, CargoAuditNeedsAProject) {
-  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error(),
+  EXPECT_EQ(run_dependency_audit(outside, PackageManager::rust()).error().text(),
             "Neither Cargo.toml nor src-vessa directory found. Current directory: " + cwd_text());
 }
 

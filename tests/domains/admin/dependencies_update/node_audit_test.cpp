@@ -43,7 +43,7 @@ TEST_F(NodeAudit, FindingsOfNpmsReport) {
 TEST_F(NodeAudit, EveryToolFailing) {
   fake("npm", "echo 'npm audit broke' >&2; exit 1");
   fake("npx", "echo 'npx: no pnpm here' >&2; exit 1");
-  EXPECT_EQ(audit().error(), "All audit commands failed. Last error: Command failed: npx: no pnpm here\n");
+  EXPECT_EQ(audit().error().text(), "All audit commands failed. Last error: Command failed: npx: no pnpm here\n");
 }
 
 TEST(NodeAuditReports, ThePnpmAndYarnForms) {

@@ -172,7 +172,7 @@ TEST_F(NodeListing, TheRegistryTheRoomsSettingsNameWinsOverNpmsOwn) {
 }
 
 TEST_F(NodeListing, ManifestSearchAndItsFailures) {
-  EXPECT_EQ(list().error(), "package.json not found in current directory or parent directories");
+  EXPECT_EQ(list().error().text(), "package.json not found in current directory or parent directories");
   std::ofstream(dir.path() / "package.json") << "{\"dependencies\": {";  // found as ../package.json
   EXPECT_THAT(list(), HasError(StartsWith("EOF while parsing")));
   write("src/package.json", R"({"name":"x"})");  // the parent's comes first

@@ -29,9 +29,9 @@ TEST(DependencyRecords, ReadingAPackageManager) {
   };
   for (const auto& c : cases) {
     auto m = json::from_value<PackageManager>(*json::parse(c.json));  // as a command argument is read
-    EXPECT_EQ(m ? json::to_text(*m) : m.error(), c.expect) << c.json;
+    EXPECT_EQ(m ? json::to_text(*m) : m.error().text(), c.expect) << c.json;
   }
-  EXPECT_EQ(json::from_value<PackageCategory>(*json::parse(R"({"Dependencies":null,"Workspace":null})")).error(),
+  EXPECT_EQ(json::from_value<PackageCategory>(*json::parse(R"({"Dependencies":null,"Workspace":null})")).error().text(),
             "invalid value: map, expected map with a single key");
 }
 
@@ -59,9 +59,9 @@ TEST(DependencyRecords, UpdateRequestNeedsAllFiveKeys) {
   ASSERT_THAT(ok, IsOk());
   EXPECT_EQ(ok->operation, UpdateOperation::Install);
   EXPECT_EQ(json::from_text<UpdateRequest>(R"({"packages":[],"package_manager":"Rust","operation":"Update","dry_run":true})")
-                .error(),
+                .error().text(),
             "missing field `force` at line 1 column 76");
-  EXPECT_EQ(json::from_text<UpdateRequest>(R"({"package_manager":"Rust","operation":"Update","dry_run":true})").error(),
+  EXPECT_EQ(json::from_text<UpdateRequest>(R"({"package_manager":"Rust","operation":"Update","dry_run":true})").error().text(),
             "missing field `packages` at line 1 column 62");
 }
 

@@ -49,7 +49,7 @@ class PackageToolsUnderUserSettings : public testing::DepsProject {
       for (const auto& entry : fs::directory_iterator(work())) fs::remove_all(entry.path());
       write("package.json", ask.package_json);
       auto r = commands.invoke(ask.name, ask.args);
-      out.push_back(r ? without_times(*r) : "error: " + r.error());
+      out.push_back(r ? without_times(*r) : "error: " + r.error().text());
     }
     return out;
   }

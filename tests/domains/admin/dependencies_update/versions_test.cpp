@@ -70,7 +70,7 @@ TEST(Versions, OutdatedAndUpdateType) {
     EXPECT_EQ(*type, c.type) << c.declared << " / " << c.latest;
   }
   // A text that looks like a range but npm cannot read.
-  EXPECT_EQ(parse_version_range(">=abc", "1.0.0").error(), "Invalid version range: >=abc");
+  EXPECT_EQ(parse_version_range(">=abc", "1.0.0").error().text(), "Invalid version range: >=abc");
   EXPECT_FALSE(is_version_outdated(">=abc", "1.0.0"));
 }
 
@@ -108,7 +108,7 @@ TEST(NameChecks, NamesByTheManagersGrammar) {
   };
   for (const auto& c : cases) {
     auto r = check_package_name(c.name, c.manager);
-    if (c.error) EXPECT_EQ(r ? std::string("accepted") : r.error(), c.error) << c.name;
+    if (c.error) EXPECT_EQ(r ? std::string("accepted") : r.error().text(), c.error) << c.name;
     else
       EXPECT_THAT(r, IsOk()) << c.name;
   }
@@ -117,8 +117,8 @@ TEST(NameChecks, NamesByTheManagersGrammar) {
 TEST(NameChecks, Versions) {
   for (const char* good : {"1.2.3", "latest", "2.0.0-beta.1+build5", "1.0.0-rc.1"}) EXPECT_TRUE(check_version_text(good)) << good;
   for (const char* bad : {"^1.0.0", "~1", "1.0 ", "<2", "1_0", "-1", "1||2", "1;ls"})
-    EXPECT_EQ(check_version_text(bad).error(), "Version contains invalid characters") << bad;
-  EXPECT_EQ(check_version_text("").error(), "Version cannot be empty");
+    EXPECT_EQ(check_version_text(bad).error().text(), "Version contains invalid characters") << bad;
+  EXPECT_EQ(check_version_text("").error().text(), "Version cannot be empty");
 }
 
 }  // namespace

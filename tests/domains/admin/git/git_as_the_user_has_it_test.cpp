@@ -60,7 +60,7 @@ process::Outcome git_itself(const fs::path& cwd, std::vector<std::string> args,
   c.env_set = std::move(more);
   c.timeout = std::chrono::seconds(60);
   auto r = process::system_runner().run(c);
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().text());
   return r ? *r : process::Outcome{};
 }
 
@@ -139,7 +139,7 @@ class GermanGit : public GitAsTheUserHasIt {
                                               .args = {"-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()},
                                               .timeout = std::chrono::seconds(120)});
     if (!made || !fs::exists(locales / "de_DE.UTF-8"))
-      GTEST_SKIP() << "localedef could not make de_DE.UTF-8: " << (made ? made->err : made.error());
+      GTEST_SKIP() << "localedef could not make de_DE.UTF-8: " << (made ? made->err : made.error().text());
     env.push_back(std::make_unique<test::ScopedEnv>("LOCPATH", locales.str()));
     env.push_back(std::make_unique<test::ScopedEnv>("LC_ALL", "de_DE.UTF-8"));
     env.push_back(std::make_unique<test::ScopedEnv>("LANGUAGE", std::nullopt));

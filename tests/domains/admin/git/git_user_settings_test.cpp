@@ -68,7 +68,7 @@ class GitUnderUserSettings : public ::testing::Test {
     fs::create_directories(user_home / ".config");
     auto made = process::system_runner().run(
         {.program = "ssh-keygen", .args = {"-q", "-t", "ed25519", "-N", "", "-C", "zoe", "-f", (user_home / "key").string()}});
-    ASSERT_TRUE(made && made->success()) << (made ? made->err : made.error());
+    ASSERT_TRUE(made && made->success()) << (made ? made->err : made.error().text());
     homes.write("user/allowed_signers", "zoe@example.invalid " + test::read_file(user_home / "key.pub"));
     homes.write("user/.gitconfig", user_gitconfig(user_home));
     homes.write("user/order", "späß.txt\nb.txt\n");
@@ -130,7 +130,7 @@ class GitUnderUserSettings : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& ask : asks) {
       auto r = commands.invoke(ask.name, ask.args);
-      out.push_back(r ? *r : "error: " + r.error());
+      out.push_back(r ? *r : "error: " + r.error().text());
     }
     return out;
   }
@@ -141,7 +141,7 @@ class GitUnderUserSettings : public ::testing::Test {
     c.env_set = {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}, {"GIT_CONFIG_NOSYSTEM", "1"}};
     c.env_unset = {"GIT_CONFIG_GLOBAL"};
     auto r = process::system_runner().run(c);
-    EXPECT_TRUE(r && r->success()) << (r ? r->err : r.error());
+    EXPECT_TRUE(r && r->success()) << (r ? r->err : r.error().text());
     return r ? r->out : "";
   }
 

@@ -302,10 +302,10 @@ TEST(GitArguments, OptionsThatRunOtherProgramsAreRefused) {
     auto r = check_git_arguments(args);
     EXPECT_FALSE(r.has_value()) << git_command_text(args);
   }
-  EXPECT_EQ(check_git_arguments({"fetch", "--upload-pack=x"}).error(), "option not allowed: --upload-pack=x");
-  EXPECT_EQ(check_git_arguments({"difftool", "-x", "x"}).error(), "subcommand not allowed: difftool");
-  EXPECT_EQ(check_git_arguments({"config", "alias.x", "!x"}).error(), "configuration not allowed: alias.x names a program");
-  EXPECT_EQ(check_git_arguments({"rebase", "-x", "x"}).error(), "option not allowed: -x");
+  EXPECT_EQ(check_git_arguments({"fetch", "--upload-pack=x"}).error().text(), "option not allowed: --upload-pack=x");
+  EXPECT_EQ(check_git_arguments({"difftool", "-x", "x"}).error().text(), "subcommand not allowed: difftool");
+  EXPECT_EQ(check_git_arguments({"config", "alias.x", "!x"}).error().text(), "configuration not allowed: alias.x names a program");
+  EXPECT_EQ(check_git_arguments({"rebase", "-x", "x"}).error().text(), "option not allowed: -x");
   const std::vector<std::vector<std::string>> allowed = {
       {},
       {"status", "--porcelain"},
@@ -334,7 +334,7 @@ TEST(RefNames, FollowGitsRules) {
   for (auto bad : {"", "-x", "--upload-pack=x", "a..b", "a b", "a~1", "a^", "a:b", "a?", "a*", "a[", "a\\b", "/a",
                    "a/", "a//b", "a.", ".a", "a/.b", "a.lock", "a/b.lock/c", "@", "a@{1}", "a\tb", "a\x7f"})
     EXPECT_FALSE(is_valid_ref_name(bad)) << bad;
-  EXPECT_EQ(check_ref_name("-x", "tag").error(), "Invalid tag name: -x");
+  EXPECT_EQ(check_ref_name("-x", "tag").error().text(), "Invalid tag name: -x");
 }
 
 TEST(GitOutput, DecodesLossilyAndTrimsUnicodeWhiteSpace) {
@@ -489,10 +489,10 @@ TEST_F(SharedGitCommands, FailuresCarryGitsOwnText) {
                                           "refs/remotes/origin/main...refs/heads/main' failed: ")));
   auto empty = commands.invoke("shared_git_execute_command", {{"args", Json::array()}});
   ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error().rfind("Git command 'git ' failed: ", 0), 0u);
+  EXPECT_EQ(empty.error().text().rfind("Git command 'git ' failed: ", 0), 0u);
   auto missing = commands.invoke("shared_git_execute_command");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_NE(missing.error().find("args"), std::string::npos);
+  EXPECT_NE(missing.error().text().find("args"), std::string::npos);
 }
 
 TEST_F(SharedGitCommands, ExecuteCommandRefusesProgramOptionsAndRunsNothing) {
@@ -546,7 +546,7 @@ TEST_F(SharedGitCommands, StalledRemotesEndAtTheTimeLimitOffTheSharedWorkers) {
     auto begun = std::chrono::steady_clock::now();
     auto r = commands.invoke("git_test_remote_url", {{"url", stalled.url()}});
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "Git command 'git ls-remote --exit-code " + stalled.url() + "' failed: timed out after 3 s");
+    EXPECT_EQ(r.error().text(), "Git command 'git ls-remote --exit-code " + stalled.url() + "' failed: timed out after 3 s");
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
   }
 

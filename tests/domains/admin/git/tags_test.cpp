@@ -275,7 +275,7 @@ void run_script(const GitSandbox& repo, const std::string& script) {
                {"GIT_COMMITTER_NAME", "Ada Tester"}, {"GIT_COMMITTER_EMAIL", "ada@example.invalid"},
                {"GIT_CONFIG_GLOBAL", "/dev/null"}};
   auto r = process::system_runner().run(c);
-  ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error());
+  ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error().text());
 }
 
 // The real runner, counting the children it starts (from any thread: the
@@ -478,7 +478,7 @@ TEST_F(TagCommands, DeletesOnlyTheTagNeverABranchOfTheSameName) {
   for (std::string name : {"refs/heads/main", "refs/tags/v1"}) {
     auto r = commands.invoke("delete_git_tag", {{"tagName", name}});
     ASSERT_FALSE(r.has_value()) << name;
-    EXPECT_EQ(r.error(), "Invalid configuration: Invalid tag name: " + name);
+    EXPECT_EQ(r.error().text(), "Invalid configuration: Invalid tag name: " + name);
   }
   EXPECT_NE(repo.git_ok({"ls-remote", "--heads", repo.origin().string()}).find("refs/heads/main"), std::string::npos);
 }
@@ -493,7 +493,7 @@ TEST_F(TagCommands, AStalledRemoteEndsTheListingAtTheTimeLimit) {
   auto r = commands.invoke("get_git_tags");
   ASSERT_FALSE(r.has_value());
   // The remote's tag references are its first question to the remote.
-  EXPECT_EQ(r.error(), "Git command failed: git ls-remote --tags origin - timed out after 1 s");
+  EXPECT_EQ(r.error().text(), "Git command failed: git ls-remote --tags origin - timed out after 1 s");
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
   repo.git_ok({"remote", "set-url", "origin", repo.origin().string()});
   EXPECT_EQ(commands.ok_json("get_git_tags").size(), 2u);
@@ -504,9 +504,9 @@ TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
   ScopedCwd cwd(repo.work());
   auto r = commands.invoke("delete_git_tag", {{"tagName", "--upload-pack=x"}});
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "Invalid configuration: Invalid tag name: --upload-pack=x");
+  EXPECT_EQ(r.error().text(), "Invalid configuration: Invalid tag name: --upload-pack=x");
   auto remote = commands.invoke("delete_git_tag", {{"tagName", "v1"}, {"remotes", {"--receive-pack=x"}}});
-  EXPECT_EQ(remote.error(), "Invalid configuration: Invalid remote name: --receive-pack=x");
+  EXPECT_EQ(remote.error().text(), "Invalid configuration: Invalid remote name: --receive-pack=x");
   EXPECT_TRUE(repo.local_has_tag("v1"));
   {
     // Refused before the repository check: outside any repository the answer is the same.
@@ -562,7 +562,7 @@ TEST_F(TagCommands, BacksUpEveryTag) {
   EXPECT_TRUE(found);
 
   auto into_dir = commands.invoke("backup_git_tags", {{"backupPath", "b"}});
-  EXPECT_EQ(into_dir.error(), "Backup operation failed: Failed to create backup file: Is a directory");
+  EXPECT_EQ(into_dir.error().text(), "Backup operation failed: Failed to create backup file: Is a directory");
 }
 
 TEST_F(TagCommands, BackupOfNoTags) {
@@ -658,7 +658,7 @@ TEST_F(TagCommands, DeleteAllBacksUpFirstAndStopsWhenItCannot) {
   fs::create_directories(repo.work() / "taken");
   auto refused = commands.invoke("delete_all_git_tags", {{"backupPath", "taken"}});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "Backup operation failed: Failed to create backup file: Is a directory");
+  EXPECT_EQ(refused.error().text(), "Backup operation failed: Failed to create backup file: Is a directory");
   EXPECT_TRUE(repo.local_has_tag("v1"));
   EXPECT_TRUE(repo.local_has_tag("v2"));
   EXPECT_TRUE(repo.origin_has_tag("v1"));
@@ -695,7 +695,7 @@ TEST_F(TagCommands, PreviewAndRepositoryChecks) {
                                              {"skipConfirmation", false},
                                              {"logLevel", "x"},
                                              {"autoBackup", true}})
-                .error(),
+                .error().text(),
             "Git repository not found or invalid: " + plain.string());
   EXPECT_EQ(commands
                 .invoke("init_tag_manager",
@@ -715,7 +715,7 @@ TEST_F(TagCommands, PreviewAndRepositoryChecks) {
     EXPECT_EQ(commands
                   .invoke("init_tag_manager",
                           {{"dryRun", false}, {"skipConfirmation", false}, {"logLevel", "x"}, {"autoBackup", true}})
-                  .error(),
+                  .error().text(),
               "Git repository not found or invalid: current directory");
   }
 }
@@ -741,14 +741,14 @@ TEST_F(TagCommands, DryRunsCheckWhatRealRunsCheck) {
       args["dryRun"] = dry;
       auto r = commands.invoke(command, args);
       ASSERT_FALSE(r.has_value()) << command << " dry " << dry << ": " << *r;
-      EXPECT_EQ(r.error(), not_found) << command << " dry " << dry;
+      EXPECT_EQ(r.error().text(), not_found) << command << " dry " << dry;
     }
   ScopedCwd cwd(repo.work());
   for (auto command : {"delete_all_git_tags", "delete_git_tag"})
     for (bool dry : {false, true}) {
       auto r = commands.invoke(command, {{"tagName", "v1"}, {"dryRun", dry}, {"remotes", {"--receive-pack=x"}}});
       ASSERT_FALSE(r.has_value()) << command << " dry " << dry;
-      EXPECT_EQ(r.error(), "Invalid configuration: Invalid remote name: --receive-pack=x") << command;
+      EXPECT_EQ(r.error().text(), "Invalid configuration: Invalid remote name: --receive-pack=x") << command;
     }
   EXPECT_TRUE(repo.local_has_tag("v1"));
   EXPECT_TRUE(repo.origin_has_tag("v1"));

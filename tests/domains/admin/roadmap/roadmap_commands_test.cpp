@@ -168,7 +168,7 @@ TEST_F(RoadmapOnLocalRest, BadArgumentsStopBeforeAnyRequest) {
   big["progress"] = 40000;
   auto r = commands.invoke("insert_roadmap_item", {{"item", big}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(),
+  EXPECT_EQ(r.error().text(),
             "invalid args `item` for command `insert_roadmap_item`: invalid value: integer `40000`, expected i16");
   Json old = item();
   old.erase("updated_at");
@@ -219,7 +219,7 @@ TEST_F(RoadmapCommands, AnswersTheLocalServerNeverGives) {
     auto r = commands.invoke("delete_roadmap_item", {{"id", "nicht-uuid"}});
     EXPECT_EQ(r.has_value(), ok) << "[" << body << "]";
     if (!ok) {
-      EXPECT_EQ(r.error(), "Kein Datensatz gefunden oder RLS verweigert");
+      EXPECT_EQ(r.error().text(), "Kein Datensatz gefunden oder RLS verweigert");
     }
   }
   EXPECT_EQ(server.requests().back().raw_query, "id=eq.nicht-uuid");

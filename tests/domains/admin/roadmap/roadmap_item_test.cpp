@@ -36,7 +36,7 @@ Value without(Value v, const std::string& key) {
 
 std::string row_error(const Value& v) {
   auto r = parse_roadmap_item(v);
-  return r ? "ok" : r.error();
+  return r ? "ok" : r.error().text();
 }
 
 TEST(RoadmapStoredRow, RequiredFieldsInOrderWithGermanTexts) {
@@ -101,7 +101,7 @@ TEST(RoadmapStoredRow, LenientValues) {
 
 TEST(RoadmapStoredRow, FirstFailingRowIsTheAnswer) {
   std::vector<Value> rows{row(), row(), with(row(), "type", "features"), with(row(), "id", 1)};
-  EXPECT_EQ(parse_roadmap_item_rows(rows).error(), "Unbekannter Typ: features");
+  EXPECT_EQ(parse_roadmap_item_rows(rows).error().text(), "Unbekannter Typ: features");
   rows.resize(2);
   EXPECT_EQ(parse_roadmap_item_rows(rows).value().size(), 2u);
   EXPECT_TRUE(parse_roadmap_item_rows({}).value().empty());
@@ -135,7 +135,7 @@ TEST(RoadmapFrontEndForm, WritesAllKeysAndReadsBack) {
 TEST(RoadmapFrontEndForm, StrictReading) {
   auto read_error = [](const Value& v) {
     auto r = read_roadmap_item(v);
-    return r ? std::string("ok") : r.error();
+    return r ? std::string("ok") : r.error().text();
   };
   EXPECT_EQ(read_error(without(row(), "created_at")), "missing field `created_at`");
   EXPECT_EQ(read_error(without(row(), "priority")), "ok");

@@ -19,7 +19,7 @@ using ::testing::StartsWith;
 
 DailyOuraRecord full_day() {
   auto d = json::from_text<DailyOuraRecord>(samples::full_day_json);
-  if (!d) throw std::runtime_error(d.error());
+  if (!d) throw std::runtime_error(d.error().text());
   return *d;
 }
 
@@ -249,7 +249,7 @@ TEST(DailyOuraRecord, StoredRowMembers) {
       ASSERT_FALSE(t) << r.text;
       EXPECT_THAT(t, HasError(StartsWith(r.error + " at line 1 column ")));
       ASSERT_FALSE(v) << r.text;
-      EXPECT_EQ(v.error(), r.error);
+      EXPECT_EQ(v.error().text(), r.error);
     }
   }
   auto twice = json::from_text<DailyOuraRecord>(R"({"date":"2024-03-05","date":"2024-03-06"})");
@@ -261,9 +261,9 @@ TEST(DailyOuraRecord, ArrayForm) {
                          R"("2024-03-05T08:00:00Z","2024-03-05T08:00:00Z"])";
   EXPECT_TRUE(read_daily_oura_record_value(*json::parse(eighteen)));
   std::string nineteen = eighteen.substr(0, eighteen.size() - 1) + ",null]";
-  EXPECT_EQ(read_daily_oura_record_value(*json::parse(nineteen)).error(), "invalid length 19, expected fewer elements in array");
+  EXPECT_EQ(read_daily_oura_record_value(*json::parse(nineteen)).error().text(), "invalid length 19, expected fewer elements in array");
   std::string seventeen = R"(["2024-03-05",null,null,null,null,null,null,null,null,[],null,null,[],null,null,[],"2024-03-05T08:00:00Z"])";
-  EXPECT_EQ(read_daily_oura_record_value(*json::parse(seventeen)).error(),
+  EXPECT_EQ(read_daily_oura_record_value(*json::parse(seventeen)).error().text(),
             "invalid length 17, expected struct DailyOuraRecord with 18 elements");
 }
 
@@ -273,7 +273,7 @@ TEST(DailyOuraRecord, StoredRowsAsAList) {
   ASSERT_THAT(rows, IsOk());
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[1].date, year(2024) / 3 / 6);
-  EXPECT_TRUE(read_daily_oura_records_text("{}").error().starts_with("invalid type: map, expected a sequence at line 1"));
+  EXPECT_TRUE(read_daily_oura_records_text("{}").error().text().starts_with("invalid type: map, expected a sequence at line 1"));
 }
 
 // ---- neighbouring records
@@ -281,17 +281,17 @@ TEST(DailyOuraRecord, StoredRowsAsAList) {
 TEST(NeighbourRecords, SessionStateNames) {
   EXPECT_EQ(identify_session_state(R"(  "active")"), SessionState::Active);
   EXPECT_EQ(identify_session_state(R"({"paused":null})"), SessionState::Paused);
-  EXPECT_EQ(identify_session_state(R"("Active")").error(),
+  EXPECT_EQ(identify_session_state(R"("Active")").error().text(),
             "unknown variant `Active`, expected one of `active`, `paused`, `completed`, `cancelled` at line 1 column 8");
-  EXPECT_TRUE(identify_session_state(R"({"paused":true})").error().starts_with("invalid type: boolean `true`"));
-  EXPECT_TRUE(identify_session_state(R"({"paused":null,"x":null})").error().starts_with("expected value"));
+  EXPECT_TRUE(identify_session_state(R"({"paused":true})").error().text().starts_with("invalid type: boolean `true`"));
+  EXPECT_TRUE(identify_session_state(R"({"paused":null,"x":null})").error().text().starts_with("expected value"));
   // A value of another kind where the name belongs is named, with the position after it.
-  EXPECT_EQ(identify_session_state("null").error(), "invalid type: null, expected variant identifier at line 1 column 4");
-  EXPECT_EQ(identify_session_state("5").error(), "invalid type: integer `5`, expected variant identifier at line 1 column 1");
-  EXPECT_EQ(identify_session_state(" true").error(),
+  EXPECT_EQ(identify_session_state("null").error().text(), "invalid type: null, expected variant identifier at line 1 column 4");
+  EXPECT_EQ(identify_session_state("5").error().text(), "invalid type: integer `5`, expected variant identifier at line 1 column 1");
+  EXPECT_EQ(identify_session_state(" true").error().text(),
             "invalid type: boolean `true`, expected variant identifier at line 1 column 5");
   EXPECT_THAT(identify_session_state(""), HasError(StartsWith("EOF while parsing a value")));
-  EXPECT_TRUE(identify_session_state("{1:null}").error().starts_with("invalid type"));
+  EXPECT_TRUE(identify_session_state("{1:null}").error().text().starts_with("invalid type"));
   EXPECT_EQ(json::to_text(SessionState::Cancelled), R"("cancelled")");
 }
 
@@ -333,9 +333,9 @@ TEST(NeighbourRecords, AggregatedHeartRateValue) {
   ASSERT_TRUE(both && *both);
   EXPECT_EQ(**both, (AggregatedHeartRate{61.0f, 52.5f}));
   EXPECT_EQ((*read_aggregated_heart_rate_value(*json::parse("[61,null]")))->average_rest_bpm, std::nullopt);
-  EXPECT_EQ(read_aggregated_heart_rate_value(*json::parse("[1,2,3]")).error(),
+  EXPECT_EQ(read_aggregated_heart_rate_value(*json::parse("[1,2,3]")).error().text(),
             "invalid length 3, expected fewer elements in array");
-  EXPECT_EQ(read_aggregated_heart_rate_value(*json::parse(R"({"average_awake_bpm":"x"})")).error(),
+  EXPECT_EQ(read_aggregated_heart_rate_value(*json::parse(R"({"average_awake_bpm":"x"})")).error().text(),
             R"(invalid type: string "x", expected f32)");
 }
 
@@ -352,8 +352,8 @@ TEST(NeighbourRecords, StoredDatesTolerateBlanksBeforeDashesAndAtTheEnd) {
       R"("synced_at":"2024-03-05T00:00:00Z"})");
   ASSERT_THAT(day, IsOk());
   EXPECT_EQ(day->date, want);
-  EXPECT_EQ(read_row_date(json::Value("2024-03-05x")).error(), "trailing input");
-  EXPECT_EQ(read_row_date(json::Value("2024_03-05")).error(), "input contains invalid characters");
+  EXPECT_EQ(read_row_date(json::Value("2024-03-05x")).error().text(), "trailing input");
+  EXPECT_EQ(read_row_date(json::Value("2024_03-05")).error().text(), "input contains invalid characters");
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ TEST(OuraDayFetch, FailedMembersAreToldApartFromEmptyOnes) {
   EXPECT_TRUE(f.activity.kept.empty());
   EXPECT_EQ(f.failed_members(),
             (std::vector<std::string_view>{"sleep", "stress", "rest_mode", "session", "vo2"}));
-  EXPECT_EQ(*f.session.error, "Fehlerhafte Antwort: 401 Unauthorized");
-  EXPECT_TRUE(f.rest_mode.error->starts_with("JSON Parsing Fehler: ")) << *f.rest_mode.error;
-  EXPECT_TRUE(f.vo2.error->starts_with("invalid type: string \"high\", expected f32")) << *f.vo2.error;
+  EXPECT_EQ(f.session.error->text(), "Fehlerhafte Antwort: 401 Unauthorized");
+  EXPECT_TRUE(f.rest_mode.error->text().starts_with("JSON Parsing Fehler: ")) << f.rest_mode.error->text();
+  EXPECT_TRUE(f.vo2.error->text().starts_with("invalid type: string \"high\", expected f32")) << f.vo2.error->text();
 }
 
 TEST(OuraDayFetch, UnreachableApiFailsEveryMember) {
@@ -142,7 +142,7 @@ TEST(OuraDayFetch, UnreachableApiFailsEveryMember) {
   const DayWindow w = day_window(year(2024) / 3 / 1, year(2024) / 3 / 10);
   auto f = fetch_oura_day("t", w, test::outside());
   EXPECT_EQ(f.failed_members().size(), kDayMembers);
-  EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: error sending request for url (")) << *f.tag.error;
+  EXPECT_TRUE(f.tag.error->text().starts_with("HTTP Fehler: error sending request for url (")) << f.tag.error->text();
   EXPECT_EQ(all_members_failed_text(f), kAllFetchesFailedText);  // not one reply came
   EXPECT_TRUE(f.service_unreachable());                            // nor did one request go out
 }
@@ -157,7 +157,7 @@ TEST(OuraDayFetch, AStalledApiIsCutAtItsOwnTimeLimit) {
   const DayWindow w = day_window(year(2024) / 3 / 1, year(2024) / 3 / 10);
   auto f = fetch_oura_day(oura.token(), w, test::outside());
   EXPECT_EQ(f.failed_members().size(), kDayMembers);
-  EXPECT_TRUE(f.tag.error->starts_with("HTTP Fehler: ")) << *f.tag.error;
+  EXPECT_TRUE(f.tag.error->text().starts_with("HTTP Fehler: ")) << f.tag.error->text();
 }
 
 // How a member's request failed is its error's kind, the refusal and whether it went out beside it.
@@ -319,10 +319,10 @@ TEST_F(OuraDaySync, TokenMissingOrNotTextSendsNothing) {
     set_token(value);
     auto r = run(year(2024) / 3 / 1);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Kein Oura Token gefunden");
+    EXPECT_EQ(r.error().text(), "Kein Oura Token gefunden");
   }
   remove_token();
-  EXPECT_EQ(run(year(2024) / 3 / 1).error(), "Kein Oura Token gefunden");
+  EXPECT_EQ(run(year(2024) / 3 / 1).error().text(), "Kein Oura Token gefunden");
   EXPECT_EQ(oura_.server().request_count(), 0u);
 }
 
@@ -331,7 +331,7 @@ TEST_F(OuraDaySync, EveryMemberFailingWritesNothing) {
   set_token("rejected");  // every endpoint answers 401
   auto r = run(year(2024) / 3 / 1);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Oura-Abruf fehlgeschlagen: Oura antwortete 401 Unauthorized");
+  EXPECT_EQ(r.error().text(), "Oura-Abruf fehlgeschlagen: Oura antwortete 401 Unauthorized");
   EXPECT_NE(r.error().kind(), ErrorKind::Unavailable);  // the service was reached
   EXPECT_EQ(oura_.server().request_count(), 15u);
   EXPECT_EQ(rest_requests("POST"), 0u);
@@ -376,7 +376,18 @@ TEST_F(OuraDaySync, NewestRowOfAnotherDateIsNoMatchAndWriteErrorsAreWrapped) {
   rest_->server().fail({.method = "POST", .status = 409, .body = "dup"});
   auto refused = run(year(2024) / 3 / 2);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Speicherfehler: Fehler beim Speichern: 409 Conflict \u2013 dup");
+  EXPECT_EQ(refused.error().text(), "Speicherfehler: Fehler beim Speichern: 409 Conflict \u2013 dup");
+}
+
+// A day whose save finds the database's service out of reach failed to save: it is no
+// Oura out of reach (Unavailable), which would end a history run at that day.
+TEST_F(OuraDaySync, ADatabaseOutOfReachIsASaveFailureNotOuraOutOfReach) {
+  fixtures();
+  rest_.reset();  // the hosted database's server is gone; Oura still answers
+  auto r = run(year(2024) / 3 / 1);
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error().text(), StartsWith("Speicherfehler: HTTP Fehler beim Speichern: "));
+  EXPECT_FALSE(r.error().is(ErrorKind::Unavailable));
 }
 
 class OuraSyncCommands : public OuraDaySync {
@@ -421,7 +432,7 @@ TEST(OuraHistorySync, AServiceOutOfReachEndsTheRunOtherFailuresAreSkipped) {
     if (r) {
       EXPECT_EQ(sync_status_json(*r), c.want);
     } else {
-      EXPECT_EQ(r.error(), c.want);
+      EXPECT_EQ(r.error().text(), c.want);
       EXPECT_TRUE(r.error().is(ErrorKind::Unavailable));
     }
   }
@@ -453,7 +464,7 @@ TEST_F(OuraSyncCommands, HistoryRefusesBadRangesBeforeAnyRequest) {
   for (const auto& c : cases) {
     auto r = commands_.invoke("sync_oura_history", c.args);
     ASSERT_FALSE(r) << c.args.dump();
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text(), c.error);
   }
   auto wrong = commands_.invoke("sync_oura_history", {{"start", 5}});
   ASSERT_FALSE(wrong);
@@ -482,7 +493,7 @@ TEST_F(OuraSyncCommands, TodayAndTheSavedEntry) {
 
   auto bad = commands_.invoke("save_oura_entry", {{"entry", {{"date", "2024-03-05"}}}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
+  EXPECT_EQ(bad.error().text(), "invalid args `entry` for command `save_oura_entry`: missing field `tag`");
 }
 
 // A second sync finds the connections the first left open, to the service

@@ -206,7 +206,7 @@ TEST_F(OuraDocumentedAnswers, DaySyncReadsThemAsTheServiceMeansThem) {
       EXPECT_EQ(sql(c.sql), c.want);
     } else {
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), c.want);
+      EXPECT_EQ(r.error().text(), c.want);
     }
     if (*c.endpoint) {
       std::string queries;
@@ -235,7 +235,7 @@ TEST(OuraPages, EachPageNamesTheNextOrEnds) {
   for (const auto& c : cases) {
     OuraPages pages(first);
     auto next = pages.take(*json::parse(c.page));
-    std::string got = !next ? "error " + next.error()
+    std::string got = !next ? "error " + next.error().text()
                       : !*next ? std::string("last")
                                : "next " + (*next)->url.substr(first.url.size());
     EXPECT_EQ(got, c.want) << c.page;
@@ -248,7 +248,7 @@ TEST(OuraPages, EachPageNamesTheNextOrEnds) {
   ASSERT_TRUE(pages.take(*json::parse(R"({"data":[3],"next_token":"b"})")));
   auto again = pages.take(*json::parse(R"({"data":[4],"next_token":"a"})"));
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "Paging stopped: next_token `a` came before");
+  EXPECT_EQ(again.error().text(), "Paging stopped: next_token `a` came before");
   EXPECT_EQ(pages.take_records().dump(), "[1,2,3,4]");
 
   OuraPages endless(first);
@@ -259,7 +259,7 @@ TEST(OuraPages, EachPageNamesTheNextOrEnds) {
     if (!next) break;
   }
   EXPECT_EQ(taken + 1, kOuraPageLimit);
-  EXPECT_EQ(next.error(), "Paging stopped: more than 100 pages");
+  EXPECT_EQ(next.error().text(), "Paging stopped: more than 100 pages");
 }
 
 TEST(OuraRestModePages, EveryPageOrTheFailure) {
@@ -286,7 +286,7 @@ TEST(OuraRestModePages, EveryPageOrTheFailure) {
     auto periods = fetch_rest_mode_periods(oura.token(), year(2024) / 3 / 5, year(2024) / 3 / 10, test::outside());
     std::string got;
     if (!periods) {
-      got = "error " + periods.error();
+      got = "error " + periods.error().text();
     } else {
       for (const auto& p : *periods) got += (got.empty() ? "" : ",") + p["id"].get<std::string>();
     }

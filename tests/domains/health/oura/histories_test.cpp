@@ -51,7 +51,7 @@ TEST_F(Histories, ResilienceErrors) {
   rest_->server().fail({.method = "GET", .status = 400, .body = "bad"});
   auto r = commands_.invoke("get_oura_resilience_history", {{"startDate", "x"}, {"endDate", "y"}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "❌ Fehler beim Abrufen der Resilience-Daten: 400 Bad Request - bad");
+  EXPECT_EQ(r.error().text(), "❌ Fehler beim Abrufen der Resilience-Daten: 400 Bad Request - bad");
   rest_->server().clear_faults();
   rest_->server().fail({.method = "GET", .status = 200, .body = "{}"});
   r = commands_.invoke("get_oura_resilience_history", {{"startDate", "x"}, {"endDate", "y"}});
@@ -132,7 +132,7 @@ TEST_F(Histories, VascularErrors) {
   rest_->server().fail({.method = "GET", .status = 401, .body = R"({"message":"no"})"});
   auto denied = commands_.invoke("get_oura_vascular_history", {{"request", {"2025-03-01", "2025-03-02"}}});
   ASSERT_FALSE(denied);
-  EXPECT_EQ(denied.error(), R"(Supabase API error: 401 Unauthorized - {"message":"no"})");
+  EXPECT_EQ(denied.error().text(), R"(Supabase API error: 401 Unauthorized - {"message":"no"})");
 }
 
 TEST_F(Histories, LongHistoriesComeBackWhole) {

@@ -83,7 +83,7 @@ TEST_F(OuraPacedSync, OutOfReachAHistoryEndsAtOnceAndHoldsNoOtherCall) {
     auto history = commands_.start("sync_oura_history", {{"start", "2024-03-08"}, {"end", "2024-03-10"}});
     auto r = answer(history);
     ASSERT_FALSE(r) << *r;
-    EXPECT_EQ(r.error(), "Oura nicht erreichbar: Verlauf bei 2024-03-08 abgebrochen, 0 Tage verarbeitet (" +
+    EXPECT_EQ(r.error().text(), "Oura nicht erreichbar: Verlauf bei 2024-03-08 abgebrochen, 0 Tage verarbeitet (" +
                              unreachable + ")");
   }
   // Room for fifteen in an hour: every day since 2015 asked, and today's sync beside it and
@@ -93,13 +93,13 @@ TEST_F(OuraPacedSync, OutOfReachAHistoryEndsAtOnceAndHoldsNoOtherCall) {
   auto today = commands_.start("sync_oura_data");
   auto r = answer(history);
   ASSERT_FALSE(r) << *r;
-  EXPECT_EQ(r.error(), "Oura nicht erreichbar: Verlauf bei 2015-01-01 abgebrochen, 0 Tage verarbeitet (" +
+  EXPECT_EQ(r.error().text(), "Oura nicht erreichbar: Verlauf bei 2015-01-01 abgebrochen, 0 Tage verarbeitet (" +
                            unreachable + ")");
   for (int i = 0; i < 3; ++i) {
     if (i > 0) today = commands_.start("sync_oura_data");
     auto day = answer(today);
     ASSERT_FALSE(day) << *day;
-    EXPECT_EQ(day.error(), unreachable) << "call " << i;
+    EXPECT_EQ(day.error().text(), unreachable) << "call " << i;
   }
   EXPECT_EQ(sql("SELECT count(*) FROM oura_data"), "0");
 }

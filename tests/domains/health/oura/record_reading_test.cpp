@@ -20,12 +20,12 @@ std::string run(std::string_view input, Road road) {
   Result<T> r;
   if (road == Road::value) {
     auto v = json::parse(input);
-    if (!v) return "unparsable " + v.error();
+    if (!v) return "unparsable " + v.error().text();
     r = json::from_value<T>(*v);
   } else {
     r = json::from_text<T>(input);
   }
-  if (!r) return "error " + r.error();
+  if (!r) return "error " + r.error().text();
   return "ok " + json::to_text(*r);
 }
 
@@ -372,11 +372,11 @@ TEST(RecordReading, ActivityArrayLengths) {
     EXPECT_TRUE(json::from_text<DailyActivityRecord>(nulls(n))) << n;
     EXPECT_TRUE(json::from_value<DailyActivityRecord>(*json::parse(nulls(n)))) << n;
   }
-  EXPECT_EQ(json::from_value<DailyActivityRecord>(*json::parse(nulls(23))).error(),
+  EXPECT_EQ(json::from_value<DailyActivityRecord>(*json::parse(nulls(23))).error().text(),
             "invalid length 23, expected struct DailyActivityRecord with 26 elements");
-  EXPECT_EQ(json::from_value<DailyActivityRecord>(*json::parse(nulls(27))).error(),
+  EXPECT_EQ(json::from_value<DailyActivityRecord>(*json::parse(nulls(27))).error().text(),
             "invalid length 27, expected fewer elements in array");
-  EXPECT_EQ(json::from_value<FullSleepRecord>(*json::parse(nulls(27))).error(),
+  EXPECT_EQ(json::from_value<FullSleepRecord>(*json::parse(nulls(27))).error().text(),
             "invalid length 27, expected struct FullSleepRecord with 28 elements");
   EXPECT_TRUE(json::from_value<FullSleepRecord>(*json::parse(nulls(28))));
 }
@@ -386,7 +386,7 @@ TEST(RecordReading, ListReaderFailsAsAWhole) {
   ASSERT_THAT(data, IsOk());
   auto r = deserialize_heart_rate_event(*data);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), R"(invalid type: string "x", expected struct HeartRateEvent)");
+  EXPECT_EQ(r.error().text(), R"(invalid type: string "x", expected struct HeartRateEvent)");
 
   // One far date no longer fails the whole list.
   auto far = deserialize_heart_rate_event(*json::parse(R"([{"bpm":60},{"timestamp":"2300-01-01T00:00:00Z"}])"));
@@ -398,7 +398,7 @@ TEST(RecordReading, ListReaderFailsAsAWhole) {
   ASSERT_EQ(ok->size(), 2u);
   EXPECT_EQ((*ok)[1].bpm, 61);
   EXPECT_TRUE(deserialize_workout_record(json::Value::array())->empty());
-  EXPECT_EQ(deserialize_session_record(*json::parse(R"([{},null])")).error(),
+  EXPECT_EQ(deserialize_session_record(*json::parse(R"([{},null])")).error().text(),
             "invalid type: null, expected struct SessionRecord");
 }
 
@@ -409,8 +409,8 @@ TEST(RecordReading, OptionalTextReader) {
   auto r = read_optional_text<Vo2MaxRecord>(R"( ["a",null,null,1])");
   ASSERT_TRUE(r && *r);
   EXPECT_EQ((*r)->vo2_max, 1.0f);
-  EXPECT_EQ(read_optional_text<Vo2MaxRecord>("nul").error(), "EOF while parsing a value at line 1 column 3");
-  EXPECT_EQ(read_optional_text<DailyStressRecord>("5").error(),
+  EXPECT_EQ(read_optional_text<Vo2MaxRecord>("nul").error().text(), "EOF while parsing a value at line 1 column 3");
+  EXPECT_EQ(read_optional_text<DailyStressRecord>("5").error().text(),
             "invalid type: integer `5`, expected struct DailyStressRecord at line 1 column 1");
 }
 

@@ -177,7 +177,7 @@ TEST_F(OuraSmartSync, FullRunProbesFromTheFixedDayInWindowsOf31Days) {
   oura_.server().clear_requests();
   r = run("full");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Oura lieferte gar keine Activity-Daten");
+  EXPECT_EQ(r.error().text(), "Oura lieferte gar keine Activity-Daten");
   EXPECT_EQ(requests_to("daily_activity"), 3u);
 }
 
@@ -229,7 +229,7 @@ TEST_F(OuraSmartSync, FullRunEndsAtAProbeWindowThatCouldNotBeRead) {
     if (c.prefix)
       EXPECT_THAT(r, HasError(StartsWith(c.want)));
     else
-      EXPECT_EQ(r.error(), c.want);
+      EXPECT_EQ(r.error().text(), c.want);
     const auto probes = oura.server().requests_to(test::FakeOura::path("daily_activity"));
     EXPECT_EQ(probes.size(), c.probes);  // none after the one that failed, and no day synced
     EXPECT_EQ(oura.server().request_count(), c.probes);
@@ -275,7 +275,7 @@ TEST_F(OuraSmartSync, RestModeFailuresEndTheRun) {
                     R"({"start_day":"2024-03-06"},{"id":"no-start"},{"start_day":"2024-03-08"})");
   auto r = run("recent");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "start_day missing");
+  EXPECT_EQ(r.error().text(), "start_day missing");
   EXPECT_EQ(sql("SELECT string_agg(date::text, ',' ORDER BY date) FROM oura_data"), "2024-03-05,2024-03-06");
 
   oura_.answer("rest_mode", "", "not json");
@@ -420,10 +420,10 @@ TEST_F(OuraSmartSync, TheStartDayTakesOneRequestForEachQuestionOfTheStoredDays) 
 
 TEST_F(OuraSmartSync, MissingTokenOrSettings) {
   remove_token();
-  EXPECT_EQ(run("recent").error(), "Kein Oura-Token im Store");
+  EXPECT_EQ(run("recent").error().text(), "Kein Oura-Token im Store");
   set_token("t");
   env::ScopedOverride no_url("SUPABASE_URL", std::nullopt);
-  EXPECT_EQ(run("recent").error(), "SUPABASE_URL environment variable not set");
+  EXPECT_EQ(run("recent").error().text(), "SUPABASE_URL environment variable not set");
   EXPECT_EQ(oura_.server().request_count(), 0u);
 }
 

@@ -36,7 +36,7 @@ class StepStreak : public OuraHistoryTest {
   }
   std::string streak() {
     auto r = commands_.invoke("get_step_streak");
-    return r ? *r : "error: " + r.error();
+    return r ? *r : "error: " + r.error().text();
   }
   std::string freeze_rows() { return sql("SELECT count(*) FROM freeze_days"); }
 
@@ -121,7 +121,7 @@ TEST_F(StepStreak, TheReadsGoOutTogether) {
   auto relayed_streak = [&] {
     relayed.relay().reset_counts();
     auto r = get_step_streak(today_, cell);
-    return std::pair{r ? *r : "error: " + r.error(), relayed.relay().counts().round_trips};
+    return std::pair{r ? *r : "error: " + r.error().text(), relayed.relay().counts().round_trips};
   };
   auto freeze_rows_there = [&] {
     return test::query_value(scratch.url(), "SELECT count(*) FROM freeze_days").value_or("<null>");

@@ -50,13 +50,13 @@ using StoredDays = OuraHistoryTest;
 TEST_F(StoredDays, EmptyTableAndMissingDateAreErrors) {
   auto latest = commands_.invoke("get_latest_oura_data");
   ASSERT_FALSE(latest);
-  EXPECT_EQ(latest.error(), "Keine Daten gefunden");
+  EXPECT_EQ(latest.error().text(), "Keine Daten gefunden");
 
   auto entry =
       commands_.invoke("fetch_oura_daily_entry",
                        {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-07"}});
   ASSERT_FALSE(entry);
-  EXPECT_EQ(entry.error(), "Kein Eintrag für dieses Datum gefunden");
+  EXPECT_EQ(entry.error().text(), "Kein Eintrag für dieses Datum gefunden");
   auto gets = rest_gets();
   ASSERT_EQ(gets.size(), 2u);
   EXPECT_EQ(gets[0].raw_query, "order=date.desc&limit=1");
@@ -92,14 +92,14 @@ TEST_F(StoredDays, ErrorsOfTheEnvironmentTheServiceAndTheArguments) {
     env::ScopedOverride no_key("SUPABASE_KEY", std::nullopt);
     auto r = commands_.invoke("get_latest_oura_data");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "SUPABASE_KEY fehlt");
+    EXPECT_EQ(r.error().text(), "SUPABASE_KEY fehlt");
   }
   rest_->server().fail({.method = "GET", .status = 401, .body = "nope"});
   auto denied =
       commands_.invoke("fetch_oura_daily_entry",
                        {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", rest_->api_key()}, {"date", "2024-03-06"}});
   ASSERT_FALSE(denied);
-  EXPECT_EQ(denied.error(), "Supabase Fehler: 401 Unauthorized \u2013 nope");
+  EXPECT_EQ(denied.error().text(), "Supabase Fehler: 401 Unauthorized \u2013 nope");
 
   auto bad = commands_.invoke("fetch_oura_daily_entry",
                               {{"supabaseUrl", rest_->base_url()}, {"supabaseKey", "x"}, {"date", "2024-02-30"}});

@@ -94,9 +94,9 @@ TEST(OuraTextReaderFuzz, DamagedDaysNeverCrash) {
 
 TEST(OuraTextReaderFuzz, DeepNestingIsAnError) {
   const std::string deep(100000, '[');
-  EXPECT_TRUE(json::from_text<DailyOuraRecord>(deep).error().starts_with("recursion limit exceeded at line 1 column "));
-  EXPECT_TRUE(read_daily_oura_records_text(deep).error().starts_with("recursion limit exceeded"));
-  EXPECT_TRUE(json::parse(deep).error().starts_with("recursion limit exceeded"));
+  EXPECT_TRUE(json::from_text<DailyOuraRecord>(deep).error().text().starts_with("recursion limit exceeded at line 1 column "));
+  EXPECT_TRUE(read_daily_oura_records_text(deep).error().text().starts_with("recursion limit exceeded"));
+  EXPECT_TRUE(json::parse(deep).error().text().starts_with("recursion limit exceeded"));
   EXPECT_FALSE(read_optional_text<FullSleepRecord>(deep));
   // Inside a known member and inside an unknown one (skipped without recursion).
   EXPECT_FALSE(json::from_text<DailyOuraRecord>(R"({"tag":)" + deep));

@@ -76,7 +76,7 @@ TEST_F(OAuthState, ConcurrentCallbacksWithOneStateAcceptOnlyOne) {
       auto r = accept_oauth_code("code" + std::to_string(i), "race", clock);
       (r ? accepted : refused)++;
       if (!r) {
-        EXPECT_EQ(r.error(), "Invalid state parameter");
+        EXPECT_EQ(r.error().text(), "Invalid state parameter");
       }
     });
   for (auto& t : threads) t.join();
@@ -106,7 +106,7 @@ TEST_F(OAuthState, AKeptStateThatIsNoTextIsAnErrorAndStays) {
     ASSERT_FALSE(got) << kept;
     EXPECT_THAT(got, HasError(StartsWith("Deserialize Error: invalid type: ")));
     EXPECT_THAT(got, HasError(EndsWith("expected a string")));
-    EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}, {"state", "S"}}), got.error());
+    EXPECT_EQ(commands_.error("handle_oauth_callback", {{"code", "c"}, {"state", "S"}}), got.error().text());
     EXPECT_EQ(Json::parse(halvo::test::read_file(dirs.data() / "halvo_withings_oauth_store.json"))["oauth_state"],
               Json::parse(kept));
   }

@@ -42,7 +42,7 @@ TEST(WithingsWithoutPool, EveryDatabaseCommandNamesTheMissingPool) {
   };
   for (const auto& [name, args] : calls) {
     auto r = commands.invoke(name, args);
-    EXPECT_EQ(r ? *r : r.error(), text) << name;
+    EXPECT_EQ(r ? *r : r.error().text(), text) << name;
   }
 }
 
@@ -114,7 +114,7 @@ TEST_F(Measurements, ABadRecordAnywhereStopsTheWholeBatch) {
   };
   for (const auto& [bad, text] : cases) {
     auto r = commands_.invoke("withings_sync_to_supabase", batch({record("2024-01-01"), bad, record("2024-01-03")}));
-    EXPECT_EQ(r ? "success " + *r : r.error(), text);
+    EXPECT_EQ(r ? "success " + *r : r.error().text(), text);
   }
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(sync({}).dump(),
@@ -154,7 +154,7 @@ TEST_F(Measurements, RecordFieldsAreCheckedByTheBridge) {
     Json r = record("2024-03-02");
     r[key] = value;
     auto got = commands_.invoke("withings_sync_to_supabase", batch({r}));
-    return got ? "success " + *got : got.error();
+    return got ? "success " + *got : got.error().text();
   };
   const std::string prefix = "invalid args `request` for command `withings_sync_to_supabase`: ";
   EXPECT_EQ(refused("basal_metabolic_rate", 1650.5), prefix + "invalid type: floating point `1650.5`, expected i32");

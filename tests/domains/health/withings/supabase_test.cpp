@@ -85,7 +85,7 @@ TEST(WithingsUploadRoundTrips, ThirtyMeasurementsGoOutTogetherAndAnswerAsOneByOn
       auto outcome = upsert_withings_measurement(**pool, m);
       if (!outcome) {
         one_by_one.errors.push_back("Failed to upsert measurement for " + time::format_date(m.measurement_date) +
-                                    ": " + outcome.error());
+                                    ": " + outcome.error().text());
         continue;
       }
       (*outcome == UpsertOutcome::Inserted ? one_by_one.inserted : one_by_one.updated)++;
@@ -142,7 +142,7 @@ TEST(WithingsUploadRoundTrips, AConnectionLostMidUploadStoresTheRest) {
     auto outcome = upsert_withings_measurement(**pool, m);
     if (!outcome) {
       one_by_one.errors.push_back("Failed to upsert measurement for " + time::format_date(m.measurement_date) + ": " +
-                                  outcome.error());
+                                  outcome.error().text());
       continue;
     }
     (*outcome == UpsertOutcome::Inserted ? one_by_one.inserted : one_by_one.updated)++;

@@ -56,7 +56,7 @@ TEST_F(YazioClientTest, LoginSendsTheCompactPasswordGrantWithoutContentType) {
 TEST_F(YazioClientTest, LoginFailuresHaveTheirTexts) {
   auto login_error = [&](std::string user = "u", std::string password = "p") {
     auto r = create_yazio_auth({clone_credential_pair(user, password)}, options())->request_password_token();
-    return r ? std::string("token") : r.error();
+    return r ? std::string("token") : r.error().text();
   };
   const std::string incomplete =
       "Token resolution error: HTTP error: 400 Incomplete or missing credentials provided. Either `username` or "
@@ -159,7 +159,7 @@ TEST_F(YazioClientTest, ReadsAskForTheUtcDayWithTheBearerToken) {
   EXPECT_EQ(reads[1].target, "/v15/user/consumed-items?date=2024-01-15");  // the clock's day
 
   fake_.server.fail({.path = "/v15/user/widgets/daily-summary", .status = 204, .times = 1});
-  EXPECT_EQ(fetch_daily_summary(c).error(),
+  EXPECT_EQ(fetch_daily_summary(c).error().text(),
             "JSON error: invalid type: null, expected struct UserDailySummary at line 1 column 4");
   fake_.server.fail({.path = "/v15/products/*", .status = 204, .times = 1});
   auto none = fetch_product(c, "p1");
@@ -167,12 +167,12 @@ TEST_F(YazioClientTest, ReadsAskForTheUtcDayWithTheBearerToken) {
   EXPECT_FALSE(*none);
   fake_.set_product("p2", "null");
   EXPECT_FALSE(*fetch_product(c, "p2"));
-  EXPECT_EQ(fetch_product(c, "p3").error(), "HTTP error: 404 Not Found");
+  EXPECT_EQ(fetch_product(c, "p3").error().text(), "HTTP error: 404 Not Found");
 
   fake_.server.fail({.path = "/v15/oauth/token", .status = 401});
   auto failing = client();
   const auto before = fake_.reads().size();
-  EXPECT_EQ(fetch_goals(failing).error(), "Token resolution error: HTTP error: 401 Unauthorized");
+  EXPECT_EQ(fetch_goals(failing).error().text(), "Token resolution error: HTTP error: 401 Unauthorized");
   EXPECT_EQ(fake_.reads().size(), before);  // no data request without a token
 }
 

@@ -25,7 +25,7 @@ TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
     auto t = parse_yazio_date(std::string(c.in), clock);
     if (!c.out) {
       ASSERT_FALSE(t) << c.in;
-      EXPECT_EQ(t.error(), std::string("Invalid date format: ") + c.in +
+      EXPECT_EQ(t.error().text(), std::string("Invalid date format: ") + c.in +
                                ". Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)");
       continue;
     }
@@ -35,7 +35,7 @@ TEST(YazioDates, ReadAndWriteBackOverTheWholeCalendar) {
   // A date of megabytes is named by its start.
   auto long_date = parse_yazio_date(std::string(1u << 20, '9'), clock);
   ASSERT_FALSE(long_date);
-  EXPECT_EQ(long_date.error(), "Invalid date format: " + std::string(200, '9') +
+  EXPECT_EQ(long_date.error().text(), "Invalid date format: " + std::string(200, '9') +
                                    "\u2026. Expected RFC3339 (2024-01-15T00:00:00Z) or simple date (2024-01-15)");
 }
 

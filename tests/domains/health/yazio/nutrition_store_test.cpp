@@ -111,7 +111,7 @@ TEST_F(NutritionSync, IncompleteDaysAndFailuresStoreNothing) {
   fake_.set("/user/widgets/daily-summary", test::summary_body(1e308, 1e308, 0, 0, 2000));
   auto inf = commands_.invoke("sync_yazio_nutrition_data", {{"request", {{"date", "2024-02-01"}}}});
   ASSERT_FALSE(inf);
-  EXPECT_EQ(inf.error(), "Failed to store data in Supabase: Invalid total: total_calories inf is not a finite number");
+  EXPECT_EQ(inf.error().text(), "Failed to store data in Supabase: Invalid total: total_calories inf is not a finite number");
   EXPECT_EQ(test::count_rows(url_, "yazio_nutrition"), 0);
 
   EXPECT_EQ(commands_.error("sync_yazio_nutrition_data", {{"request", {{"date", "15.01.2024"}}}}),
@@ -127,10 +127,10 @@ TEST_F(NutritionSync, IncompleteDaysAndFailuresStoreNothing) {
   fake_.set("/user/widgets/daily-summary", test::summary_body(100, 0, 0, 0, 2000));
   PoolSource none = [] { return Result<std::shared_ptr<db::Pool>>(fail(std::string(db::kPoolNotInitialized))); };
   auto no_pool = sync_nutrition_day({"2024-02-01", false}, yazio_options(test::outside()), none);
-  EXPECT_EQ(no_pool.error(),
+  EXPECT_EQ(no_pool.error().text(),
             "Failed to store data in Supabase: DB Pool error: DB-Pool ist nicht initialisiert. Bitte "
             "init_pg_pool_from_store() aufrufen.");
-  EXPECT_EQ(get_yazio_stored_data(std::nullopt, none).error(),
+  EXPECT_EQ(get_yazio_stored_data(std::nullopt, none).error().text(),
             "DB Pool error: DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
 
   ASSERT_TRUE(clear_yazio_credentials());

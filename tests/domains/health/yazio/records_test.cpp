@@ -19,7 +19,7 @@ namespace {
 template <class T>
 std::string error_of(std::string_view text) {
   auto r = json::from_text<T>(text);
-  return r ? "read" : r.error();
+  return r ? "read" : r.error().text();
 }
 
 const char* kGoalsAll =

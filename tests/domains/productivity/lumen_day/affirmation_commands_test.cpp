@@ -79,7 +79,7 @@ TEST_F(AffirmationCommands, TheCacheAnswersWhileTheServerIsDown) {
   rest->server().stop();
   auto failed = commands.invoke("create_affirmation", {{"req", {{"text", "second"}, {"affirmationType", "Evening"}}}});
   ASSERT_FALSE(failed);
-  EXPECT_FALSE(failed.error().starts_with("Failed to save affirmation"));
+  EXPECT_FALSE(failed.error().text().starts_with("Failed to save affirmation"));
   auto cached = commands.ok_json("get_evening_affirmations");
   ASSERT_EQ(cached.size(), 2u);
   EXPECT_EQ(cached[1]["text"], "second");
@@ -138,15 +138,15 @@ TEST(SecureStorage, ScrambledFilesAndTheirFaults) {
     std::ofstream out(storage->folder() / "k.enc", std::ios::binary | std::ios::app);
     out << scramble(std::string("ab\x80", 3), kDefaultScrambleKey).substr(2);
   }
-  EXPECT_EQ(storage->load("k").error(), "Failed to decrypt data: invalid utf-8 sequence of 1 bytes from index 2");
+  EXPECT_EQ(storage->load("k").error().text(), "Failed to decrypt data: invalid utf-8 sequence of 1 bytes from index 2");
   EXPECT_TRUE(std::filesystem::exists(storage->folder() / "k.enc"));
-  EXPECT_EQ(decrypt_stored_value(scramble("a\xe2\x9c", "key"), "key").error(),
+  EXPECT_EQ(decrypt_stored_value(scramble("a\xe2\x9c", "key"), "key").error().text(),
             "Failed to decrypt data: incomplete utf-8 byte sequence from index 1");
   EXPECT_TRUE(storage->remove("k"));
   EXPECT_FALSE(std::filesystem::exists(storage->folder() / "k.enc"));
 
   std::filesystem::remove_all(storage->folder());
-  EXPECT_TRUE(storage->store("k", "x").error().starts_with("Failed to write to secure storage: "));
+  EXPECT_TRUE(storage->store("k", "x").error().text().starts_with("Failed to write to secure storage: "));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(RoutineLists, ReadWholeBehindACapBelowThePageSize) {
     server.on("GET", list.path, halvo::test::paged_listing(rows, {.cap = 500, .repeats_from = 500}));
     auto repeated = list.read(SupabaseClient{rest::RestClient(server.base_url() + "/rest/v1", "k")});
     ASSERT_FALSE(repeated) << list.name;
-    EXPECT_EQ(repeated.error(), list.repeated) << list.name;
+    EXPECT_EQ(repeated.error().text(), list.repeated) << list.name;
   }
 }
 

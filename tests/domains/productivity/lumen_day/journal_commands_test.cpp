@@ -70,7 +70,7 @@ TEST_F(JournalCommands, MorningThenEveningGiveOneRowWithBothHalves) {
                                                     {"gratitude_items", Json::array()},
                                                     {"would_be_great_if", ""},
                                                     {"daily_affirmation", ""}}}})
-                .error(),
+                .error().text(),
             "Invalid date format: input is out of range");
   EXPECT_FALSE(
       commands.invoke("save_evening_reflection", {{"request", {{"date", "2025-06-11"}, {"good_deed", nullptr}}}}));

@@ -93,8 +93,8 @@ TEST(JournalListing, OtherBodiesGiveTheRecordReadersAnswer) {
     const auto expected = through_records(body);
     const auto answer = journal_listing_answer(body);
     EXPECT_FALSE(journal_rows_answer(body)) << "left to the record reader";
-    ASSERT_EQ(answer.has_value(), expected.has_value()) << (expected ? *expected : expected.error());
-    EXPECT_EQ(answer ? *answer : answer.error(), expected ? *expected : expected.error());
+    ASSERT_EQ(answer.has_value(), expected.has_value()) << (expected ? *expected : expected.error().text());
+    EXPECT_EQ(answer ? *answer : answer.error().text(), expected ? *expected : expected.error().text());
   }
 }
 

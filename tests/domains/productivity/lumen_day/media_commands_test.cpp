@@ -83,20 +83,20 @@ TEST_F(MediaCommands, UploadChecksThenSendsTheEncodedName) {
   EXPECT_EQ(sent.header("Content-Type"), "image/jpeg");
   EXPECT_EQ(sent.body, std::string(10, 'x'));
   EXPECT_EQ(sent.header("x-upsert"), "");
-  EXPECT_EQ(upload(file("my photo#1.jpg", 10)).error().rfind("Failed to upload visualization: ", 0), 0u);
+  EXPECT_EQ(upload(file("my photo#1.jpg", 10)).error().text().rfind("Failed to upload visualization: ", 0), 0u);
   EXPECT_EQ(commands.ok_json("delete_visualization", {{"fileName", "my photo#1.jpg"}}), Json());
   EXPECT_EQ(rest->server().requests().back().path, "/storage/v1/object/visualizations/my photo#1.jpg");
 
   const auto before = rest->server().requests().size();
-  EXPECT_EQ(upload(file("big.png", 10485761)).error(), "File size exceeds 10MB limit");
+  EXPECT_EQ(upload(file("big.png", 10485761)).error().text(), "File size exceeds 10MB limit");
   EXPECT_TRUE(upload(file("edge.png", 10485760)));
-  EXPECT_EQ(upload(file("photo.PNG", 10)).error(), "Unsupported file type");
-  EXPECT_EQ(upload(file("noext", 10)).error(), "Unsupported file type");
-  EXPECT_EQ(upload(file("song.mp3", 10)).error(), "Unsupported file format");
-  EXPECT_EQ(upload(file("loud.mp3", 10485761)).error(), "File size exceeds 10MB limit");
-  EXPECT_EQ(upload((dirs.documents() / "missing.jpg").string()).error(), "File does not exist");
+  EXPECT_EQ(upload(file("photo.PNG", 10)).error().text(), "Unsupported file type");
+  EXPECT_EQ(upload(file("noext", 10)).error().text(), "Unsupported file type");
+  EXPECT_EQ(upload(file("song.mp3", 10)).error().text(), "Unsupported file format");
+  EXPECT_EQ(upload(file("loud.mp3", 10485761)).error().text(), "File size exceeds 10MB limit");
+  EXPECT_EQ(upload((dirs.documents() / "missing.jpg").string()).error().text(), "File does not exist");
   std::filesystem::create_directories(dirs.documents() / "dir.jpg");
-  EXPECT_EQ(upload((dirs.documents() / "dir.jpg").string()).error().rfind("Failed to read file: ", 0), 0u);
+  EXPECT_EQ(upload((dirs.documents() / "dir.jpg").string()).error().text().rfind("Failed to read file: ", 0), 0u);
   EXPECT_EQ(rest->server().requests().size(), before + 1);  // only the edge file was sent
   // Outside the user's folders nothing is read.
   EXPECT_FALSE(upload("/etc/passwd.png"));
@@ -122,7 +122,7 @@ TEST_F(MediaCommands, SpecialFilesAreNeitherValidNorRead) {
     EXPECT_EQ(Json::parse(**checked)["is_valid"], false) << path;
     auto sent = halvo::test::answer_before_writer(path, [&] { return upload(path.string()); });
     ASSERT_TRUE(sent) << "the upload waited for a writer: " << path;
-    EXPECT_EQ(sent->error(), "Failed to read file: not a regular file") << path;
+    EXPECT_EQ(sent->error().text(), "Failed to read file: not a regular file") << path;
   }
   EXPECT_EQ(rest->server().requests().size(), before);
 }

@@ -133,21 +133,21 @@ TEST_F(Manager, StartsOneSessionAndEndsIt) {
   ASSERT_THAT(started, IsOk());
   ASSERT_EQ(started->step_timers.size(), 1u);
   EXPECT_EQ(started->step_timers[0].step, FlowStep::Meditation);
-  EXPECT_EQ(manager.hold().start_session(SessionType::Evening).error(),
+  EXPECT_EQ(manager.hold().start_session(SessionType::Evening).error().text(),
             "A session is already in progress. Please complete or stop the current session first.");
   auto done = manager.hold().complete_session();
   ASSERT_THAT(done, IsOk());
   EXPECT_EQ(done->state, SessionState::Completed);
   EXPECT_TRUE(done->step_timers[0].end_time);
-  EXPECT_EQ(manager.hold().complete_session().error(), "No active session to complete");
+  EXPECT_EQ(manager.hold().complete_session().error().text(), "No active session to complete");
   EXPECT_TRUE(manager.hold().start_session(SessionType::Evening));
   auto cancelled = manager.hold().cancel_session();
   ASSERT_THAT(cancelled, IsOk());
   EXPECT_EQ(cancelled->state, SessionState::Cancelled);
   EXPECT_TRUE(cancelled->end_time);
   EXPECT_FALSE(cancelled->step_timers[0].end_time);  // an open timer stays open
-  EXPECT_EQ(manager.hold().cancel_session().error(), "No active session to stop");
-  EXPECT_EQ(manager.hold().progress().error(), "No active session");
+  EXPECT_EQ(manager.hold().cancel_session().error().text(), "No active session to stop");
+  EXPECT_EQ(manager.hold().progress().error().text(), "No active session");
 }
 
 TEST_F(Manager, ProgressAveragesTheClosedTimers) {

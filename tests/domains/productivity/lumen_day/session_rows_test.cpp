@@ -57,7 +57,7 @@ TEST(SessionRows, TheActiveRowIsReadLenientlyAndCompletedRowsStrictly) {
   for (const auto& c : cases) {
     SupabaseSession broken = row;
     c.change(broken);
-    EXPECT_EQ(session_from_active_row(broken).error(), c.error);
+    EXPECT_EQ(session_from_active_row(broken).error().text(), c.error);
   }
 
   auto value = json::Value::parse(
@@ -71,7 +71,7 @@ TEST(SessionRows, TheActiveRowIsReadLenientlyAndCompletedRowsStrictly) {
   value["completed_steps"].push_back("Nope");
   EXPECT_FALSE(parse_supabase_session(value));
   auto too_long = json::Value::array({"a", "morning", "active", nullptr, json::Value::array(), "t", nullptr, 1});
-  EXPECT_EQ(parse_supabase_session(too_long).error(), "invalid length 8, expected fewer elements in array");
+  EXPECT_EQ(parse_supabase_session(too_long).error().text(), "invalid length 8, expected fewer elements in array");
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ TEST(SessionRows, CompletedSessionsAreReadWholeBehindACapBelowThePageSize) {
   auto repeated = get_completed_sessions_since(SupabaseClient{rest::RestClient(server.base_url() + "/rest/v1", "k")},
                                                clock);
   ASSERT_FALSE(repeated);
-  EXPECT_EQ(repeated.error(),
+  EXPECT_EQ(repeated.error().text(),
             "Failed to get completed sessions: Paging stopped: asked for rows 500-1499, the service answered rows from "
             "0 (Range ignored)");
 }

@@ -101,7 +101,7 @@ TEST(SwitchBotSigning, MatchesTheCrossCheckVectorAndItsForm) {
   EXPECT_EQ(a->nonce[14], '4');
   EXPECT_NE(std::string("89ab").find(a->nonce[19]), std::string::npos);
   time::TestClock before(time::Instant(-5s));
-  EXPECT_EQ(sign_switchbot_request("t", "s", before).error(), "Time error: second time provided was later than self");
+  EXPECT_EQ(sign_switchbot_request("t", "s", before).error().text(), "Time error: second time provided was later than self");
 }
 
 TEST_F(SwitchBotCommands, CredentialsAreKeptProtectedAndReadBack) {
@@ -410,7 +410,7 @@ TEST_F(SwitchBotCommands, DocumentedAnswers) {
       EXPECT_EQ(*r, *c.answer) << c.what;
     } else {
       ASSERT_FALSE(r) << c.what;
-      EXPECT_EQ(r.error(), c.error) << c.what;
+      EXPECT_EQ(r.error().text(), c.error) << c.what;
     }
   }
 }
@@ -467,7 +467,7 @@ TEST_F(SwitchBotCommands, TransportFailuresAndAStalledServiceEndInAnHttpError) {
   auto injected = commands_.invoke("fetch_switchbot_devices");
   ASSERT_FALSE(injected);
   EXPECT_THAT(injected, HasError(StartsWith("HTTP Error: builder error for url (")));
-  EXPECT_EQ(injected.error().find("tok"), std::string::npos);
+  EXPECT_EQ(injected.error().text().find("tok"), std::string::npos);
   EXPECT_EQ(commands_.invoke("set_switchbot_token", {{"token", "tok"}}), "null");
   env::ScopedOverride refused("HALVO_SWITCHBOT_BASE_URL", test::HttpServer::refused_base_url());
   auto r = commands_.invoke("fetch_switchbot_devices");

@@ -56,13 +56,13 @@ TEST(SwitchBotRecords, ARemoteTakesItsRemoteTypeAsItsType) {
       R"({"statusCode":100,"body":{"infraredRemoteList":[],"deviceList":[)" + neither + "]}}");
   ASSERT_FALSE(remote);
   ASSERT_FALSE(device);
-  EXPECT_EQ(remote.error(), device.error());
-  EXPECT_EQ(remote.error(), "missing field `deviceType` at line 1 column 115");
+  EXPECT_EQ(remote.error().text(), device.error().text());
+  EXPECT_EQ(remote.error().text(), "missing field `deviceType` at line 1 column 115");
   auto value_road = json::from_value<SwitchBotDevicesBody>(json::parse(
       R"({"deviceList":[],"infraredRemoteList":[{"deviceId":"a","deviceName":"n","remoteType":"TV","hubDeviceId":"h"},)" +
       neither + "]}").value());
   ASSERT_FALSE(value_road);
-  EXPECT_EQ(value_road.error(), "missing field `deviceType`");
+  EXPECT_EQ(value_road.error().text(), "missing field `deviceType`");
 }
 
 TEST(SwitchBotRecords, StatusIsWrittenWithEveryKey) {

@@ -62,7 +62,7 @@ TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
   for (auto name : {"tuya_get_devices", "tuya_get_overview", "tuya_refresh_online_devices"})
     EXPECT_EQ(commands_.error(name), "Tuya client not initialized") << name;
   EXPECT_EQ(commands_.error("tuya_get_device_properties", {{"deviceId", "d"}}), "Tuya client not initialized");
-  EXPECT_EQ(toggle("d", true).error(), "Tuya client not initialized");
+  EXPECT_EQ(toggle("d", true).error().text(), "Tuya client not initialized");
   EXPECT_EQ(commands_.error("tuya_get_rate_limit_info", {{"onlineDevices", 1}, {"currentInterval", 9}}),
             "Tuya client not initialized");
 
@@ -73,7 +73,7 @@ TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
   };
   for (const auto& [answer, error] : refused) {
     cloud_.token_answer(answer);
-    EXPECT_EQ(init().error(), error) << answer;
+    EXPECT_EQ(init().error().text(), error) << answer;
     EXPECT_EQ(commands_.invoke("tuya_is_connected"), "false");
   }
   cloud_.token_answer("<html>", 502);
@@ -94,7 +94,7 @@ TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
   EXPECT_EQ(token_request.header("t"), "1700000000000");
 
   // A later refused connect leaves the earlier connection in use.
-  EXPECT_EQ(init("wrong key").error(), "Failed to authenticate: Authentication failed: sign invalid");
+  EXPECT_EQ(init("wrong key").error().text(), "Failed to authenticate: Authentication failed: sign invalid");
   EXPECT_EQ(cloud_.refusals(), std::vector<std::string>{"sign"});
   EXPECT_EQ(commands_.invoke("tuya_is_connected"), "true");
   EXPECT_EQ(commands_.invoke("tuya_get_devices"), "[]");
@@ -111,7 +111,7 @@ TEST_F(TuyaCommands, ToggleSendsTheSignedPropertiesBodyWithinTheControlLimit) {
                               {"commands", {{{"code", "switch_led"}, {"value", true}}, {"bright_value", 10}}}}),
             "true");
   EXPECT_EQ(toggle("dev1", false), "true");
-  EXPECT_EQ(toggle("dev1", true).error(), "Failed to control device: Rate limit exceeded for control API calls");
+  EXPECT_EQ(toggle("dev1", true).error().text(), "Failed to control device: Rate limit exceeded for control API calls");
   auto issued = cloud_.issued();
   ASSERT_EQ(issued.size(), 4u);  // the fifth sent nothing
   EXPECT_EQ(issued[1].second, R"({"properties":"{}"})");
@@ -127,7 +127,7 @@ TEST_F(TuyaCommands, ToggleSendsTheSignedPropertiesBodyWithinTheControlLimit) {
   EXPECT_EQ(toggle("dev1", true), "true");
 
   cloud_.issue_answer(R"({"success":false,"msg":"device offline"})");
-  EXPECT_EQ(toggle("dev1", true).error(), "Failed to control device: Failed to control device: device offline");
+  EXPECT_EQ(toggle("dev1", true).error().text(), "Failed to control device: Failed to control device: device offline");
 }
 
 TEST_F(TuyaCommands, ConcurrentCommandsShareOneLimitAcrossClientCopies) {
@@ -143,7 +143,7 @@ TEST_F(TuyaCommands, ConcurrentCommandsShareOneLimitAcrossClientCopies) {
       EXPECT_EQ(*r, "true");
       ++passed;
     } else {
-      EXPECT_EQ(r.error(), "Failed to control device: Rate limit exceeded for control API calls");
+      EXPECT_EQ(r.error().text(), "Failed to control device: Rate limit exceeded for control API calls");
       ++limited;
     }
   }
@@ -454,7 +454,7 @@ TEST_F(TuyaCommands, AStalledCloudEndsInAnErrorWithinTheTimeLimit) {
   cloud_.server.fail({.path = "/v1.0/token", .delay = 10s, .times = 1});
   auto r = init();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Failed to authenticate: error sending request for url (" + cloud_.base_url() +
+  EXPECT_EQ(r.error().text(), "Failed to authenticate: error sending request for url (" + cloud_.base_url() +
                            "/v1.0/token?grant_type=1): operation timed out");
   connect();
   cloud_.server.fail({.path = "/v2.0/cloud/thing/*", .delay = 10s, .times = 1});
@@ -485,10 +485,10 @@ TEST_F(TuyaCommands, ArgumentsAreCheckedBeforeTheBodyRuns) {
 TEST(TuyaClientAlone, ACallWithoutATokenStillUsesALimiterSlot) {
   time::TestClock clock(time::Instant(1s));
   TuyaClient client({"id", "key"}, {.base_url = "http://127.0.0.1:9", .clock = &clock});
-  EXPECT_EQ(list_devices(client).error(), "No access token available");
-  EXPECT_EQ(get_device_properties(client, "d").error(), "No access token available");
+  EXPECT_EQ(list_devices(client).error().text(), "No access token available");
+  EXPECT_EQ(get_device_properties(client, "d").error().text(), "No access token available");
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(issue_device_commands(client, "d", {}).error(), i < 4 ? "No access token available"
+    EXPECT_EQ(issue_device_commands(client, "d", {}).error().text(), i < 4 ? "No access token available"
                                                                     : "Rate limit exceeded for control API calls");
 }
 

@@ -52,7 +52,7 @@ TEST(TuyaRecords, ArgumentsReadAsObjectsOrArrays) {
     EXPECT_THAT(r, HasError(StartsWith(c.error))) << c.text;
   }
   EXPECT_TRUE(json::from_text<TuyaConfig>(R"({"access_id":"i","access_id":"j","access_key":"k"})")
-                  .error()
+                  .error().text()
                   .starts_with("duplicate field `access_id`"));
   const Bad command_cases[] = {
       {R"([{"value":1}])", "missing field `code`"},
@@ -82,7 +82,7 @@ TEST(TuyaRecords, ACommandValueNestedBeyondTheReadersLimitIsRefused) {
     return c;
   };
   EXPECT_TRUE(json::from_value<TuyaCommand>(command(127)));
-  EXPECT_EQ(json::from_value<std::vector<TuyaCommand>>(wrap(command(5000))).error(), "recursion limit exceeded");
+  EXPECT_EQ(json::from_value<std::vector<TuyaCommand>>(wrap(command(5000))).error().text(), "recursion limit exceeded");
 }
 
 TEST(TuyaRecords, AutoRefreshConfigNeedsAllFiveFields) {
@@ -106,7 +106,7 @@ TEST(TuyaRecords, AutoRefreshConfigNeedsAllFiveFields) {
   for (const auto& [text, error] : bad) {
     auto r = json::from_value<AutoRefreshConfig>(v(text));
     ASSERT_FALSE(r) << text;
-    EXPECT_EQ(r.error(), error) << text;
+    EXPECT_EQ(r.error().text(), error) << text;
   }
 }
 

@@ -37,7 +37,7 @@ Result<ModularityConfig> load_config() {
   auto stored = store->get(kConfigKey);
   if (!stored) return default_modularity_config();
   auto config = json::from_value<ModularityConfig>(*stored);
-  if (!config) return fail("Failed to deserialize config: " + config.error());
+  if (!config) return fail(config.error().context("Failed to deserialize config: "));
   return config;
 }
 
@@ -80,15 +80,15 @@ Result<std::string> analyze_folders(const Outside& outside, DirectoryModularityR
 Result<DependencyGraph> cargo_graph(const Outside& outside, const CargoDependencyGraphRequest& request) {
   auto files = collect_modularity_files({request.target_directory}, request.include_patterns,
                                         request.exclude_patterns, default_modularity_config());
-  if (!files) return fail("Failed to scan directory: " + files.error());
+  if (!files) return fail(files.error().context("Failed to scan directory: "));
   auto failed = [](const std::string& why) { return fail("Failed to generate dependency graph: " + why); };
   auto output = run_cargo_modules_dependencies(outside.runner());
-  if (!output) return failed(output.error());
+  if (!output) return failed(output.error().text());
   std::error_code ec;
   auto here = fs::current_path(ec);
   if (ec) return failed(ec.message());
   auto crate = crate_module_name(here / "Cargo.toml");
-  if (!crate) return failed(crate.error());
+  if (!crate) return failed(crate.error().text());
   ModuleFileResolver resolver(*crate, here, *files);
   return build_cargo_graph(parse_cargo_module_edges(*output), resolver, *files);
 }
@@ -104,9 +104,9 @@ Result<std::string> cargo_modules_dependencies(const Outside& outside) {
 Result<DependencyGraph> frontend_graph(const Outside& outside) {
   auto failed = [](const std::string& why) { return fail("Failed to generate frontend dependency graph: " + why); };
   auto output = run_madge_graph(outside.runner(), outside.setting());
-  if (!output) return failed(output.error());
+  if (!output) return failed(output.error().text());
   auto graph = build_frontend_graph(*output);
-  if (!graph) return failed(graph.error());
+  if (!graph) return failed(graph.error().text());
   return graph;
 }
 

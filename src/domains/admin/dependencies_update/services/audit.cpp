@@ -113,7 +113,7 @@ Result<SecurityAuditResult> run_node_audit(const Outside& outside) {
   for (const auto& c : chain) {
     auto run = run_tool(outside, c.program, c.args, cwd, kReportLimit);
     if (!run) {
-      last = "Command error: " + run.error();
+      last = "Command error: " + run.error().text();
       continue;
     }
     // A finding makes the tools exit non-zero: the report decides, not the status.
@@ -148,7 +148,7 @@ Result<SecurityAuditResult> run_cargo_audit(const Outside& outside) {
   else return fail("Neither Cargo.toml nor src-vessa directory found. Current directory: " + here.string());
 
   auto run = run_tool(outside, "cargo", {"audit", "--json"}, project, kReportLimit);
-  if (!run) return fail("Cargo audit command error: " + run.error());
+  if (!run) return fail(run.error().context("Cargo audit command error: "));
   const auto err = process::failure_reason(*run);
   const auto out = process::tool_text(run->out);
   // Exit code 1 is cargo-audit's "vulnerabilities found", with the report on standard output.

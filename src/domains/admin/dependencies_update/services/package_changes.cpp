@@ -156,10 +156,10 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
     if (!record) continue;
     std::optional<std::string> error;
     if (name == pinned) {
-      if (auto w = write_cargo_dependency(outside.setting(), *manifest); !w) error = w.error();
+      if (auto w = write_cargo_dependency(outside.setting(), *manifest); !w) error = w.error().text();
     } else {
       auto run = run_tool(outside, "cargo", {"update", "-p", name}, folder, kChangeLimit);
-      if (!run) error = "Failed to update " + text::quoted_start(name) + ": " + run.error();
+      if (!run) error = "Failed to update " + text::quoted_start(name) + ": " + run.error().text();
       else if (!run->success())
         error = "Failed to update " + text::quoted_start(name) + ": " + process::failure_reason(*run);
     }
@@ -172,7 +172,7 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
   }
   if (!r.updated_packages.empty()) {
     auto lock = run_tool(outside, "cargo", {"update"}, folder, kChangeLimit);
-    if (!lock) r.warnings.push_back("Cargo.lock sync warning: " + lock.error());
+    if (!lock) r.warnings.push_back("Cargo.lock sync warning: " + lock.error().text());
     else if (!lock->success()) r.warnings.push_back("Cargo.lock sync warning: " + process::failure_reason(*lock));
   }
   return finish(std::move(r), total, progress);
@@ -212,7 +212,7 @@ Result<UpdateResult> update_node_packages(const Outside& outside, const UpdateRe
   }
   if (!r.updated_packages.empty() && m == NodeJsManager::Pnpm)
     if (auto installed = run_pnpm_install(outside, folder); !installed)
-      r.warnings.push_back("pnpm install warning: " + installed.error());
+      r.warnings.push_back("pnpm install warning: " + installed.error().text());
   return finish(std::move(r), total, progress);
 }
 
@@ -275,7 +275,7 @@ Result<UpdateResult> update_dependencies(const Outside& outside, const UpdateReq
   if (request.packages.empty()) return fail("Request validation failed: No packages specified for update");
   for (const auto& name : request.packages)
     if (auto ok = check_package_name(name, request.package_manager); !ok)
-      return fail("Request validation failed: " + ok.error());
+      return fail(ok.error().context("Request validation failed: "));
   if (!check_manager_available(outside, request.package_manager)) return fail("Package manager not available");
   return run_dependency_update(outside, request, emit_events);
 }

@@ -63,7 +63,7 @@ void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside
   }, {"app", "token"}));
   room.async("get_oura_token", shell::handle([](shell::App&) -> Result<std::string> {
     auto token = read_oura_token();
-    if (!token) return fail("Store Build Error: " + token.error());
+    if (!token) return fail(token.error().context("Store Build Error: "));
     return *token ? json::quote(**token) : std::string("null");
   }, {"app"}));
   room.async("get_latest_oura_data", shell::handle(outside, [](const Outside& o) -> Result<std::string> {

@@ -26,10 +26,10 @@ std::optional<time::Date> first_day_of(const json::Value& reply) {
 Result<json::Value> fetch_daily_activity_range(const Outside& outside, std::string_view token, std::string_view first,
                                                std::string_view last) {
   auto reply = oura_client(outside).send(oura_collection_request(outside, "daily_activity", token, first, last));
-  if (!reply) return fail("HTTP Fehler: " + reply.error());
+  if (!reply) return fail(reply.error().context("HTTP Fehler: "));
   if (!reply->success()) return fail("Fehlerhafte Antwort: " + reply->status_text());
   auto value = json::parse(reply->text());
-  if (!value) return fail("JSON Parsing Fehler: " + value.error());
+  if (!value) return fail(value.error().context("JSON Parsing Fehler: "));
   return value;
 }
 

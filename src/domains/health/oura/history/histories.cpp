@@ -94,7 +94,7 @@ Result<std::string> resilience_history(std::shared_ptr<http::Client> client, con
   log::info("health", kResilience, "Starting resilience history fetch: " + start + " to " + end);
   auto config = config::load_supabase_config();
   if (!config) {
-    log::error("health", kResilience, "Failed to get Supabase config: " + config.error());
+    log::error("health", kResilience, "Failed to get Supabase config: " + config.error().text());
     return fail(std::move(config.error()));
   }
   // Only ever a bound of the filter.
@@ -120,19 +120,19 @@ Result<std::string> vascular_history(std::shared_ptr<http::Client> client, const
   }
   auto first = time::parse_date(start);
   if (!first) {
-    log::error("health", kVascular, "Failed to parse start date: " + first.error());
-    return fail("Invalid start date format: " + first.error());
+    log::error("health", kVascular, "Failed to parse start date: " + first.error().text());
+    return fail(first.error().context("Invalid start date format: "));
   }
   auto last = time::parse_date(end);
   if (!last) {
-    log::error("health", kVascular, "Failed to parse end date: " + last.error());
-    return fail("Invalid end date format: " + last.error());
+    log::error("health", kVascular, "Failed to parse end date: " + last.error().text());
+    return fail(last.error().context("Invalid end date format: "));
   }
   log::info("health", kVascular,
             "Parsed dates successfully: " + time::format_date(*first) + " to " + time::format_date(*last));
   auto config = config::load_supabase_config();
   if (!config) {
-    const std::string text = "Failed to get Supabase config: " + config.error();
+    const std::string text = "Failed to get Supabase config: " + config.error().text();
     log::error("health", kVascular, text);
     return fail(text);
   }

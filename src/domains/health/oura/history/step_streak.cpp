@@ -112,9 +112,9 @@ Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) 
   const std::size_t streak_at = reads.add(kStreakRows);
   const std::size_t modes_at = reads.add(kRestModes);
   auto results = pool->run(reads);
-  if (!results) return fail("Database query failed: " + results.error());
+  if (!results) return fail(results.error().context("Database query failed: "));
   const auto& rows = (*results)[streak_at];
-  if (!rows) return fail("Database query failed: " + rows.error());
+  if (!rows) return fail(rows.error().context("Database query failed: "));
   std::vector<StreakDay> days;
   for (const auto& row : *rows) {
     auto date = row.text("date");
@@ -127,7 +127,7 @@ Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) 
     days.push_back({*parsed, *steps ? std::optional<long>(**steps) : std::nullopt, *finalized, *frozen});
   }
   const auto& modes = (*results)[modes_at];
-  if (!modes) return fail("Rest mode check failed: " + modes.error());
+  if (!modes) return fail(modes.error().context("Rest mode check failed: "));
   std::vector<json::Value> rest_modes;
   for (const auto& row : *modes) {
     auto value = row.opt_json("rest_mode");
@@ -140,7 +140,7 @@ Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) 
 Result<std::string> get_today_freeze_info(time::Date today) {
   HALVO_ASSIGN_OR_RETURN(auto pool, db::get_pg_pool());
   auto row = pool->query_one(kTodayFreeze, {time::format_date(today)});
-  if (!row) return fail("Database query failed: " + row.error());
+  if (!row) return fail(row.error().context("Database query failed: "));
   auto is_auto = row->opt_boolean("is_auto");
   auto is_manual = row->opt_boolean("is_manual");
   auto reason = row->opt_text("reason");

@@ -52,10 +52,10 @@ bool oura_days_equal(const DailyOuraRecord& stored, const DailyOuraRecord& fresh
 Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const rest::RestClient& target, std::string_view query,
                                                      http::Client& client) {
   auto reply = client.send(oura_data_request(target, "GET", query));
-  if (!reply) return fail("HTTP Fehler: " + reply.error());
+  if (!reply) return fail(reply.error().context("HTTP Fehler: "));
   if (!reply->success()) return fail("Supabase Fehler: " + reply->status_text() + " \u2013 " + text::quoted_start(reply->text()));
   auto rows = read_daily_oura_records_text(reply->body);
-  if (!rows) return fail("JSON Fehler: " + http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()).context("JSON Fehler: "));
   return rows;
 }
 
@@ -87,7 +87,7 @@ Status upsert_oura_entry(const DailyOuraRecord& day, const Outside& outside,
   request.header("Prefer", "resolution=merge-duplicates,return=representation");
   request.json_body(upsert_body(day, left_out));
   auto reply = outside.http->send(request);
-  if (!reply) return fail("HTTP Fehler beim Speichern: " + reply.error());
+  if (!reply) return fail(reply.error().context("HTTP Fehler beim Speichern: "));
   if (reply->success()) return {};
   return fail("Fehler beim Speichern: " + reply->status_text() + " \u2013 " + text::quoted_start(reply->text()));
 }

@@ -27,8 +27,8 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside) {
   log::info("health", origin(), "Starting Oura sync for day: " + d);
   auto token = read_oura_token();
   if (!token) {
-    log::error("health", origin(), "Store-Fehler: " + token.error());
-    return fail("Store-Fehler: " + token.error());
+    log::error("health", origin(), "Store-Fehler: " + token.error().text());
+    return fail(token.error().context("Store-Fehler: "));
   }
   if (!*token) {
     log::error("health", origin(), "Kein Oura Token gefunden");
@@ -65,8 +65,10 @@ Result<DaySyncOutcome> sync_oura_day_outcome(Date day, const Outside& outside) {
 
   log::info("health", origin(), "Saving new Oura entry for " + d);
   if (auto saved = upsert_oura_entry(fresh, outside, failed); !saved) {
-    log::error("health", origin(), "Failed to save Oura entry: " + saved.error());
-    return fail("Speicherfehler: " + saved.error());
+    log::error("health", origin(), "Failed to save Oura entry: " + saved.error().text());
+    // Of no kind: Unavailable from this day's sync says Oura was out of reach,
+    // which ends a history run; the database being out of reach does not.
+    return fail("Speicherfehler: " + saved.error().text());
   }
   log::info("health", origin(), "Successfully saved Oura entry for " + d);
   return DaySyncOutcome{SyncStatus::new_entry_saved(std::move(fresh)), failed.size()};

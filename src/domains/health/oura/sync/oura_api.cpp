@@ -37,11 +37,11 @@ sync::RateLimit oura_rate_limit(const env::Settings& settings) {
   {
     MalformedRateLimit& told = malformed_rate_limit();
     sync::Lock lock(told.mutex);
-    if (told.text == setting.error()) return kOuraRateLimit;
-    told.text = setting.error();
+    if (told.text == setting.error().text()) return kOuraRateLimit;
+    told.text = setting.error().text();
   }
   log::warn("health", log::Origin{"oura", "rate_limit", "oura_rate_limit"},
-            fmt::format("{}; the documented limit of {} requests in {} seconds holds", setting.error(),
+            fmt::format("{}; the documented limit of {} requests in {} seconds holds", setting.error().text(),
                         kOuraRateLimit.count,
                         std::chrono::duration_cast<std::chrono::seconds>(kOuraRateLimit.window).count()));
   return kOuraRateLimit;
@@ -65,9 +65,9 @@ Result<std::optional<std::string>> read_oura_token() {
 
 Status save_oura_token(const std::string& token) {
   auto store = store::Store::open(kOuraStoreFile);
-  if (!store) return fail("Store Build Error: " + store.error());
+  if (!store) return fail(store.error().context("Store Build Error: "));
   if (auto saved = (*store)->set_and_save(std::string(kOuraTokenKey), token); !saved)
-    return fail("Save Error: " + saved.error());
+    return fail(saved.error().context("Save Error: "));
   return {};
 }
 

@@ -47,7 +47,7 @@ Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token,
     HALVO_ASSIGN_OR_RETURN(auto reply, oura.send(*ask));
     if (!first_page && !reply.success()) return fail("Fehlerhafte Antwort: " + reply.status_text());
     auto doc = json::parse(reply.body);
-    if (!doc) return fail(http::decode_error_text(doc.error()));
+    if (!doc) return fail(http::decode_error(doc.error()));
     if (first_page && !OuraPages::is_page(*doc)) return std::vector<json::Value>();
     HALVO_ASSIGN_OR_RETURN(auto next, pages.take(std::move(*doc)));
     ask = std::move(next);

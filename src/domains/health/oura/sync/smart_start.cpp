@@ -27,7 +27,7 @@ Result<std::vector<stored_dates::Row>> stored_rows(const rest::RestClient& targe
                                                    bool first_page_only = false) {
   HALVO_ASSIGN_OR_RETURN(auto text, oura_data_rows_text(target, query, first_page_only));
   auto rows = read_row_list_text(text);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(std::move(rows.error())));
   return rows;
 }
 

@@ -67,7 +67,7 @@ Result<std::map<Date, SyncStateRow>> sync_state(const rest::RestClient& target, 
   HALVO_ASSIGN_OR_RETURN(auto text, oura_data_rows_text(target, "?select=date,synced_at,day_finalized&date=gte." + time::format_date(from) +
                                               "&date=lte." + time::format_date(today) + "&order=date.asc"));
   auto rows = json::from_text<std::vector<SyncStateRow>>(text);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   std::map<Date, SyncStateRow> by_day;
   for (auto& r : *rows) by_day[r.date] = std::move(r);
   return by_day;
@@ -116,7 +116,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
                                         const DayRunner& run_day) {
   const time::Clock& clock = outside.time();
   auto token = read_oura_token();
-  if (!token) return fail("Store-Fehler: " + token.error());
+  if (!token) return fail(token.error().context("Store-Fehler: "));
   if (!*token) return fail("Kein Oura-Token im Store");
 
   const Date today = time::today_utc(clock);
@@ -125,7 +125,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
                                           "SUPABASE_KEY environment variable not set"));
 
   auto rest_day = find_open_rest_mode_day();
-  if (!rest_day) return fail("Rest-Mode-Check: " + rest_day.error());
+  if (!rest_day) return fail(rest_day.error().context("Rest-Mode-Check: "));
 
   HALVO_ASSIGN_OR_RETURN(auto start, choose_smart_sync_start(**token, today, clock.now(), full, target, outside));
 

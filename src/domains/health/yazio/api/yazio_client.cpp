@@ -63,7 +63,7 @@ Result<YazioToken> YazioAuth::request_password_token() {
 
   auto answer = fetch_yazio_json<TokenResponse>(*options_.http, options_, "POST", "/oauth/token", {},
                                                 login_body(options_, username, password));
-  if (!answer) return fail("Token resolution error: " + answer.error());
+  if (!answer) return fail(answer.error().context("Token resolution error: "));
   YazioToken token{answer->token_type, answer->access_token, answer->refresh_token, answer->expires_in,
                    saturating_add(unix_seconds(*options_.clock), answer->expires_in)};
   sync::Lock lock(slot_mutex_);
@@ -83,7 +83,7 @@ Result<Exchange> send_yazio_request(http::Client& client, const YazioOptions& op
   if (body) request.body = std::move(*body);
   request.timeout = options.timeout;
   auto response = client.send(request);
-  if (!response) return fail("Request error: " + response.error());
+  if (!response) return fail(response.error().context("Request error: "));
   if (!response->success()) {
     auto reason = http::canonical_reason(response->status);
     return fail("HTTP error: " + std::to_string(response->status) + " " +

@@ -86,11 +86,11 @@ Result<T> fetch_yazio_json(http::Client& client, const YazioOptions& options, st
   HALVO_ASSIGN_OR_RETURN(auto exchange, detail::send_yazio_request(client, options, method, path, headers, std::move(body)));
   if (exchange.status == 204) {
     auto none = json::from_text<T>("null");
-    if (!none) return fail("JSON error: " + none.error());
+    if (!none) return fail(none.error().context("JSON error: "));
     return none;
   }
   auto read = json::from_text<T>(exchange.body);
-  if (!read) return fail("Request error: " + http::decode_error_text(read.error()));
+  if (!read) return fail(http::decode_error(read.error()).context("Request error: "));
   return read;
 }
 

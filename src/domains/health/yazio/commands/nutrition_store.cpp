@@ -47,14 +47,14 @@ namespace {
 
 Result<std::shared_ptr<db::Pool>> take_pool(const PoolSource& source) {
   auto pool = source();
-  if (!pool) return fail("DB Pool error: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool error: "));
   return pool;
 }
 
 // The day as the date parameter's text.
 Result<std::string> day_parameter(const std::string& day) {
   auto d = time::parse_date(day);
-  if (!d) return fail("Failed to parse date '" + day + "': " + d.error());
+  if (!d) return fail(d.error().context("Failed to parse date '" + day + "': "));
   return time::format_date(*d);
 }
 
@@ -70,7 +70,7 @@ Result<double> numeric_value(const db::Row& row, std::string_view column) {
 Result<std::string> instant_value(const db::Row& row, std::string_view column) {
   HALVO_ASSIGN_OR_RETURN(auto text, row.text(column));
   auto t = time::parse_db_timestamptz(text);
-  if (!t) return fail("error occurred while decoding column \"" + std::string(column) + "\": " + t.error());
+  if (!t) return fail(t.error().context("error occurred while decoding column \"" + std::string(column) + "\": "));
   return time::to_rfc3339_z(t->instant);
 }
 
@@ -107,7 +107,7 @@ Result<bool> find_stored_nutrition_day(const std::string& day, const PoolSource&
   HALVO_ASSIGN_OR_RETURN(auto pool, take_pool(source));
   HALVO_ASSIGN_OR_RETURN(auto date, day_parameter(day));
   auto row = pool->query_opt(std::string(kRowColumns) + " WHERE date = $1", {date});
-  if (!row) return fail("Query error: " + row.error());
+  if (!row) return fail(row.error().context("Query error: "));
   return row->has_value();
 }
 
@@ -129,7 +129,7 @@ Status upsert_nutrition_day(const std::string& day, const NutritionTotals& total
       "ON CONFLICT (date) DO UPDATE SET total_calories = EXCLUDED.total_calories, protein = EXCLUDED.protein, "
       "fat = EXCLUDED.fat, carbs = EXCLUDED.carbs, updated_at = NOW()",
       params);
-  if (!done) return fail("Insert/update error: " + done.error());
+  if (!done) return fail(done.error().context("Insert/update error: "));
   return {};
 }
 
@@ -149,7 +149,7 @@ Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const Ya
 
   auto client = build_yazio_client({clone_credential_pair(credentials->username, credentials->password)}, options);
   auto summary = fetch_daily_summary(client, at);
-  if (!summary) return fail("Failed to get daily summary: " + summary.error());
+  if (!summary) return fail(summary.error().context("Failed to get daily summary: "));
 
   const auto& m = summary->meals;
   const Meal* meals[] = {&m.breakfast, &m.lunch, &m.dinner, &m.snack};
@@ -166,7 +166,7 @@ Result<std::string> sync_nutrition_day(const YazioSyncRequest& request, const Ya
     return json::to_text(untouched(false, "Data for " + day + " is incomplete. Not syncing to database.", day));
 
   if (auto stored = upsert_nutrition_day(day, totals, pool); !stored)
-    return fail("Failed to store data in Supabase: " + stored.error());
+    return fail(stored.error().context("Failed to store data in Supabase: "));
   return json::to_text(YazioSyncResponse{true, "Successfully synced nutrition data for " + day, true, day,
                                          totals.total_calories, totals.protein, totals.fat, totals.carbs});
 }
@@ -180,11 +180,11 @@ Result<std::string> get_yazio_stored_data(const std::optional<std::string>& date
     HALVO_ASSIGN_OR_RETURN(auto day, day_parameter(*date));
     rows = pool->query(std::string(kRowColumns) + " WHERE date = $1 ORDER BY date DESC", {day});
   }
-  if (!rows) return fail("Query error: " + rows.error());
+  if (!rows) return fail(rows.error().context("Query error: "));
   json::Value data = json::Value::array();
   for (const auto& row : *rows) {
     auto object = nutrition_row_to_json(row);
-    if (!object) return fail("Query error: " + object.error());
+    if (!object) return fail(object.error().context("Query error: "));
     data.push_back(std::move(*object));
   }
   json::Value answer = json::Value::object();

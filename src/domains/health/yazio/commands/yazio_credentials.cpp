@@ -44,7 +44,7 @@ namespace halvo::yazio {
 
 Result<store::StoreHandle> open_credentials_store(bool reload) {
   auto store = store::Store::open(kCredentialsFile);
-  if (!store) return fail("Failed to create store: " + store.error());
+  if (!store) return fail(store.error().context("Failed to create store: "));
   if (reload) (void)(*store)->reload();
   return *store;
 }
@@ -64,12 +64,12 @@ Result<std::optional<YazioCredentials>> load_yazio_credentials(bool reload) {
 Result<std::string> store_yazio_credentials(const std::string& username, const std::string& password) {
   HALVO_ASSIGN_OR_RETURN(auto store, open_credentials_store());
   auto protected_password = secrets::protect(password);
-  if (!protected_password) return fail("Failed to save credentials: " + protected_password.error());
+  if (!protected_password) return fail(protected_password.error().context("Failed to save credentials: "));
   if (auto saved = store->save_changes({{std::string(kUsernameKey), username},
                                            {std::string(kPasswordKey),
                                             json::Value{{"protected", std::move(*protected_password)}}}});
       !saved)
-    return fail("Failed to save credentials: " + saved.error());
+    return fail(saved.error().context("Failed to save credentials: "));
   return std::string("null");
 }
 
@@ -78,7 +78,7 @@ Result<std::string> clear_yazio_credentials() {
   if (auto saved = store->save_changes({{std::string(kUsernameKey), std::nullopt},
                                            {std::string(kPasswordKey), std::nullopt}});
       !saved)
-    return fail("Failed to save changes: " + saved.error());
+    return fail(saved.error().context("Failed to save changes: "));
   return std::string("null");
 }
 

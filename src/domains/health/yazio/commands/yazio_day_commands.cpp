@@ -147,14 +147,14 @@ Result<std::string> test_yazio_connection(const YazioOptions& options) {
   if (!credentials) return json::to_text(ConnectionTestResponse{false, "No credentials stored"});
   auto auth = create_yazio_auth({clone_credential_pair(credentials->username, credentials->password)}, options);
   auto token = auth->request_password_token();
-  if (!token) return json::to_text(ConnectionTestResponse{false, "Connection failed: Authentication failed: " + token.error()});
+  if (!token) return json::to_text(ConnectionTestResponse{false, "Connection failed: Authentication failed: " + token.error().text()});
   return json::to_text(ConnectionTestResponse{true, "Connection successful!"});
 }
 
 Result<std::string> get_yazio_daily_calories(const std::optional<std::string>& date, const YazioOptions& options) {
   HALVO_ASSIGN_OR_RETURN(auto call, prepare_day_call(date, options, true));
   auto summary = fetch_daily_summary(call.client, call.at);
-  if (!summary) return fail("Failed to get daily summary: " + summary.error());
+  if (!summary) return fail(summary.error().context("Failed to get daily summary: "));
   const auto& m = summary->meals;
   DailyCaloriesResponse r;
   r.date = format_yazio_date(call.at);
@@ -171,7 +171,7 @@ Result<std::string> get_yazio_daily_calories(const std::optional<std::string>& d
 Result<std::string> get_yazio_goals(const std::optional<std::string>& date, const YazioOptions& options) {
   HALVO_ASSIGN_OR_RETURN(auto call, prepare_day_call(date, options, false));
   auto goals = fetch_goals(call.client, call.at);
-  if (!goals) return fail("Failed to get goals: " + goals.error());
+  if (!goals) return fail(goals.error().context("Failed to get goals: "));
   return json::to_text(GoalsResponse{format_yazio_date(call.at), goals->energy, goals->protein, goals->fat,
                                      goals->carb, goals->water, goals->steps, goals->weight});
 }
@@ -179,12 +179,12 @@ Result<std::string> get_yazio_goals(const std::optional<std::string>& date, cons
 Result<std::string> fetch_consumed_items(const std::optional<std::string>& date, const YazioOptions& options) {
   HALVO_ASSIGN_OR_RETURN(auto call, prepare_day_call(date, options, false));
   auto consumed = fetch_user_consumed_items(call.client, call.at);
-  if (!consumed) return fail("Failed to get consumed items: " + consumed.error());
+  if (!consumed) return fail(consumed.error().context("Failed to get consumed items: "));
   ConsumedItemsResult result{format_yazio_date(call.at), {}};
   for (const auto& item : consumed->products) {
     const std::string product_id = item.product_id.to_string();
     auto product = fetch_product(call.client, product_id);
-    if (!product) return fail("Failed to get product details for " + product_id + ": " + product.error());
+    if (!product) return fail(product.error().context("Failed to get product details for " + product_id + ": "));
     std::string name = "Unknown Product";
     std::optional<double> calories;
     if (item.amount) calories = 0.0;

@@ -18,7 +18,7 @@ Result<std::vector<Affirmation>> fetch_affirmations(const SupabaseClient& client
       client, fmt::format("{}?affirmation_type=eq.{}&is_active=eq.true", kTable, affirmation_type_text(type)),
       "Failed to get affirmations: "));
   auto rows = json::from_text<std::vector<Affirmation>>(text);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   return std::move(*rows);
 }
 

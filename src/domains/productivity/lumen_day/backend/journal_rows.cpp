@@ -23,7 +23,7 @@ Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const 
   if (!response.success()) return fail(status_failure(context, response));
   std::string decoded;
   auto rows = json::from_text<std::vector<JournalEntry>>(response.text_view(decoded));
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   return std::move(*rows);
 }
 
@@ -31,7 +31,7 @@ Result<std::vector<JournalEntry>> read_rows(const SupabaseClient& client, const 
 Result<std::string> listing_of(Result<std::string> text) {
   HALVO_TRY(text);
   auto answer = journal_listing_answer(*text);
-  if (!answer) return fail(http::decode_error_text(answer.error()));
+  if (!answer) return fail(http::decode_error(answer.error()));
   return answer;
 }
 

@@ -58,7 +58,7 @@ fs::path SecureStorageClient::file(std::string_view key) const { return folder_ 
 
 Status SecureStorageClient::store(std::string_view key, std::string_view value) const {
   auto written = files::write_file_atomic(file(key), scramble(value, scramble_key(*settings_)), fs::perms::owner_read | fs::perms::owner_write);
-  if (!written) return fail("Failed to write to secure storage: " + written.error());
+  if (!written) return fail(written.error().context("Failed to write to secure storage: "));
   return {};
 }
 
@@ -66,7 +66,7 @@ Result<std::optional<std::string>> SecureStorageClient::load(std::string_view ke
   const auto path = file(key);
   if (!path_exists(path)) return std::optional<std::string>{};
   auto bytes = files::read_file_bytes(path);
-  if (!bytes) return fail(bytes.error().kind(), "Failed to read from secure storage: " + bytes.error());
+  if (!bytes) return fail(bytes.error().context("Failed to read from secure storage: "));
   HALVO_ASSIGN_OR_RETURN(auto text, decrypt_stored_value(*bytes, scramble_key(*settings_)));
   return std::optional<std::string>(std::move(text));
 }

@@ -27,7 +27,7 @@ Result<std::vector<SessionInput>> get_session_inputs(const SupabaseClient& clien
   HALVO_ASSIGN_OR_RETURN(auto response, client.rest.send(client.rest.get(fmt::format("{}?session_id=eq.{}", kInputs, session_id))));
   if (!response.success()) return fail(status_failure("Failed to get session inputs: ", response));
   auto inputs = json::from_text<std::vector<SessionInput>>(response.text());
-  if (!inputs) return fail(http::decode_error_text(inputs.error()));
+  if (!inputs) return fail(http::decode_error(inputs.error()));
   return std::move(*inputs);
 }
 
@@ -36,7 +36,7 @@ Result<std::vector<SessionInput>> get_ordered_session_inputs(const SupabaseClien
       client.rest.get(fmt::format("{}?session_id=eq.{}&order=created_at.asc", kInputs, id.to_string()))));
   if (!response.success()) return fail(status_body_failure("Failed to get session inputs: ", response));
   auto rows = json::from_text<std::vector<json::Value>>(response.text());
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   std::vector<SessionInput> inputs;
   for (const auto& row : *rows)
     if (auto input = json::from_value<SessionInput>(row)) inputs.push_back(std::move(*input));

@@ -75,12 +75,12 @@ Result<Session> session_from_active_row(const SupabaseSession& row) {
   auto state = state_from_text(row.state);
   if (!state) return fail("Invalid session state: " + text::quoted_start(row.state));
   auto id = uuid::parse(row.id);
-  if (!id) return fail("Invalid session ID: " + id.error());
+  if (!id) return fail(id.error().context("Invalid session ID: "));
   auto start = instant(row.start_time);
-  if (!start) return fail("Invalid start_time: " + start.error());
+  if (!start) return fail(start.error().context("Invalid start_time: "));
   if (row.end_time) {
     auto end = instant(*row.end_time);
-    if (!end) return fail("Invalid end_time: " + end.error());
+    if (!end) return fail(end.error().context("Invalid end_time: "));
     s.end_time = *end;
   }
   s.id = *id;
@@ -100,7 +100,7 @@ Result<std::optional<Session>> get_active_session_row(const SupabaseClient& clie
   const std::string body = response.text();
   if (text::trim(body).empty()) return std::optional<Session>{};
   auto rows = json::from_text<std::vector<SupabaseSession>>(body);
-  if (!rows) return fail("Failed to parse Supabase response: " + rows.error());
+  if (!rows) return fail(rows.error().context("Failed to parse Supabase response: "));
   if (rows->empty()) return std::optional<Session>{};
   HALVO_ASSIGN_OR_RETURN(auto s, session_from_active_row(rows->front()));
   return std::optional<Session>(std::move(s));
@@ -147,7 +147,7 @@ Result<std::vector<Session>> get_completed_sessions_since(const SupabaseClient& 
   // A year of sessions can pass the most rows the service hands out at once.
   HALVO_ASSIGN_OR_RETURN(auto text, read_all_rows(client, path, "Failed to get completed sessions: ", true));
   auto rows = json::from_text<std::vector<json::Value>>(text);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   std::vector<Session> sessions;
   for (const auto& row : *rows)
     if (auto s = parse_supabase_session(row)) sessions.push_back(std::move(*s));

@@ -15,7 +15,7 @@ constexpr long kPageRows = 1000;
 
 Result<SupabaseClient> new_supabase_client() {
   auto settings = config::load_supabase_config();
-  if (!settings) return fail("Failed to get Supabase config: " + settings.error());
+  if (!settings) return fail(settings.error().context("Failed to get Supabase config: "));
   return SupabaseClient{rest::RestClient(settings->url + "/rest/v1", std::move(settings->key))};
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 Result<uuid::Uuid> checked_session_id(std::string_view text) {
   auto id = uuid::parse(text);
-  if (!id) return fail("Invalid session_id format: " + id.error());
+  if (!id) return fail(id.error().context("Invalid session_id format: "));
   return *id;
 }
 

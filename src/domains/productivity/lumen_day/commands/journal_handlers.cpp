@@ -9,7 +9,7 @@ namespace {
 
 Result<time::Date> date_arg(std::string_view text, std::string_view context) {
   auto d = time::parse_date(text);
-  if (!d) return fail(std::string(context) + d.error());
+  if (!d) return fail(d.error().context(std::string(context)));
   return *d;
 }
 

@@ -28,9 +28,8 @@ constexpr std::string_view kVideoKey = "exercise_video_url";
 // The secure storage scrambles with the room's settings.
 template <class Record>
 Result<std::string> save_item(const Outside& outside, const Record& record, std::string_view key) {
-  auto storage = build_secure_storage_client(outside.setting());
-  HALVO_TRY(storage);
-  HALVO_TRY(storage->store(key, json::to_text(record)));
+  HALVO_ASSIGN_OR_RETURN(auto storage, build_secure_storage_client(outside.setting()));
+  HALVO_TRY(storage.store(key, json::to_text(record)));
   return shell::answer();
 }
 
@@ -44,9 +43,8 @@ Result<std::optional<Record>> load_item(const Outside& outside, std::string_view
 }
 
 Result<std::string> delete_item(const Outside& outside, std::string_view key) {
-  auto storage = build_secure_storage_client(outside.setting());
-  HALVO_TRY(storage);
-  HALVO_TRY(storage->remove(key));
+  HALVO_ASSIGN_OR_RETURN(auto storage, build_secure_storage_client(outside.setting()));
+  HALVO_TRY(storage.remove(key));
   return shell::answer();
 }
 
@@ -129,7 +127,7 @@ Result<std::string> upload_visualization(shell::Managed<SupabaseClient> client, 
   // Only a regular file is read, and not beyond the limit should it grow meanwhile.
   auto content = files::read_file_bytes(file.path, kMaxImageBytes);
   if (!content && content.error().is(ErrorKind::TooLarge)) return fail(check_image_upload(kMaxImageBytes + 1, *mime).error());
-  if (!content) return fail(content.error().kind(), "Failed to read file: " + content.error());
+  if (!content) return fail(content.error().context("Failed to read file: "));
   HALVO_TRY(check_image_upload(content->size(), *mime));
   if (auto sent = upload_visualization_file(*client, file.name, std::move(*content), *mime); !sent)
     return fail(sent.error());

@@ -19,8 +19,7 @@ using OJson = json::OrderedValue;
 
 Result<std::vector<Session>> completed_sessions(const time::Clock& clock, std::optional<SupabaseClient>* keep = nullptr) {
   HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
-  auto sessions = get_completed_sessions_since(client, clock);
-  HALVO_TRY(sessions);
+  HALVO_ASSIGN_OR_RETURN(auto sessions, get_completed_sessions_since(client, clock));
   if (keep) *keep = std::move(client);
   return sessions;
 }
@@ -92,7 +91,7 @@ Result<std::string> cleanup_duplicate_sessions(const Outside& outside, shell::Ap
   HALVO_ASSIGN_OR_RETURN(auto text, 
       read_all_rows(client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: "));
   auto rows = json::from_text<std::vector<SupabaseSession>>(text);
-  if (!rows) return fail(http::decode_error_text(rows.error()));
+  if (!rows) return fail(http::decode_error(rows.error()));
   std::vector<std::string> refused;
   for (std::size_t i = 1; i < rows->size(); ++i) {
     auto id = uuid::parse((*rows)[i].id);

@@ -25,7 +25,7 @@ Result<std::string> start_routine_session(const shell::Managed<SessionManager>& 
   const auto& clock = manager->clock();
   HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
   auto active = get_active_session_row(client);
-  if (!active) return fail("Failed to check for active sessions in database: " + active.error());
+  if (!active) return fail(active.error().context("Failed to check for active sessions in database: "));
   if (*active) {
     Session found = **active;
     if (found.session_type == type)
@@ -49,9 +49,9 @@ Result<std::string> start_routine_session(const shell::Managed<SessionManager>& 
     return fail(std::move(error));
   };
   auto second = new_supabase_client();
-  if (!second) return withdraw(second.error());
+  if (!second) return withdraw(second.error().text());
   auto id = insert_session_row(*second, copy, clock);
-  if (!id) return withdraw(id.error());
+  if (!id) return withdraw(id.error().text());
   copy.id = *id;
   {
     auto held = manager->hold();

@@ -94,7 +94,7 @@ std::string write_session(const Session& session) {
 Result<uuid::Uuid> read_uuid_field(const json::Value& v) {
   if (!v.is_string()) return fail(json::invalid_type_text(v, "a UUID string"));
   auto id = uuid::parse(v.get_ref<const std::string&>());
-  if (!id) return fail("UUID parsing failed: " + id.error());
+  if (!id) return fail(id.error().context("UUID parsing failed: "));
   return *id;
 }
 

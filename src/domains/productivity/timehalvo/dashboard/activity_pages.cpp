@@ -38,20 +38,20 @@ Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::Re
     }
     if (e.not_rows()) {
       auto page = time_tracking::read_activity_list(e.response->text());
-      return fail(e.kind(), "Fehler beim Parsen der Aktivitäten: " + (page ? e.text() : page.error()));
+      return fail(e.kind(), "Fehler beim Parsen der Aktivitäten: " + (page ? e.text() : page.error().text()));
     }
     if (e.kind() == ErrorKind::InvalidData) return fail(e.kind(), "Fehlerhafte Antwort von Supabase: " + e.text());
     return fail(e.kind(), "Fehler bei der Anfrage: " + e.text());
   }
   if (read->not_rows) {
     auto page = time_tracking::read_activity_list(*read->not_rows);
-    if (!page) return fail("Fehler beim Parsen der Aktivitäten: " + page.error());
+    if (!page) return fail(page.error().context("Fehler beim Parsen der Aktivitäten: "));
     return page;
   }
   std::vector<time_tracking::Activity> rows;
   for (const auto& text : read->pages) {
     auto page = time_tracking::read_activity_list(text);
-    if (!page) return fail("Fehler beim Parsen der Aktivitäten: " + page.error());
+    if (!page) return fail(page.error().context("Fehler beim Parsen der Aktivitäten: "));
     rows.insert(rows.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
   }
   return rows;

@@ -11,7 +11,7 @@ Result<json::Value> fetch_config_settings(const db::PoolCell& cell) {
   log::info("productivity", at, "Loading workspace configuration");
   auto config = config::load_app_config(cell);
   if (!config) {
-    log::error("productivity", at, "Failed to load configuration - Error: " + config.error());
+    log::error("productivity", at, "Failed to load configuration - Error: " + config.error().text());
     return fail(std::move(config.error()));
   }
   json::Value value = json::to_value(*config);

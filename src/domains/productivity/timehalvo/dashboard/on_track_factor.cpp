@@ -67,7 +67,7 @@ Result<json::Value> compute_annual_on_track_factor(const Outside& outside, const
   const PageRules rules{.max_offset = kYearMaxOffset, .status_with_body = true};
   auto [rows, config] = read_rows_and_config(outside, year_rows_query(static_cast<int>(today.year())), rules, cell);
   HALVO_TRY(rows);
-  if (!config) return fail("Fehler beim Laden der Config: " + config.error());
+  if (!config) return fail(config.error().context("Fehler beim Laden der Config: "));
   return on_track_answer(on_track_factor(*rows, *config, today));
 }
 

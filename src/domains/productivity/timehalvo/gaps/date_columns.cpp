@@ -11,7 +11,7 @@ Result<std::optional<time::Date>> opt_date(const db::Row& row, std::string_view 
   HALVO_ASSIGN_OR_RETURN(auto text, row.opt_text(column));
   if (!text) return std::optional<time::Date>{};
   auto d = time::parse_date(*text, "%Y-%m-%d");
-  if (!d) return fail("error occurred while decoding column \"" + std::string(column) + "\": " + d.error());
+  if (!d) return fail(d.error().context("error occurred while decoding column \"" + std::string(column) + "\": "));
   return std::optional<time::Date>(*d);
 }
 

@@ -29,12 +29,12 @@ double default_day_hours(time::Date day) {
 
 Result<json::Value> detect_tracking_gap(const db::PoolCell& cell, const time::Clock& clock) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool Fehler: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool Fehler: "));
   constexpr const char* kFailed = "Fehler beim Ermitteln des letzten Tracking-Tages: ";
   auto row = (*pool)->query_one(kLastTrackedSql);
-  if (!row) return fail(kFailed + row.error());
+  if (!row) return fail(row.error().context(kFailed));
   auto last = opt_date(*row, "last_tracked_date");
-  if (!last) return fail(kFailed + last.error());
+  if (!last) return fail(last.error().context(kFailed));
 
   const time::Date today = time::today_utc(clock);
   const time::Date first = *last ? time::add_days(**last, 1) : time::add_days(today, -7);

@@ -123,7 +123,7 @@ Result<GapPlan> distribute(const GapPlanner& planner, const FillGapsRequest& req
   plan.total_input_hours = -0.0;
   for (const auto& day : request.daily_hours) {
     auto date = time::parse_date(day.date, "%Y-%m-%d");
-    if (!date) return fail("Ungültiges Datum " + text::quoted_start(day.date) + ": " + date.error());
+    if (!date) return fail(date.error().context("Ungültiges Datum " + text::quoted_start(day.date) + ": "));
     DayPlan d = plan_day(planner, day_window(*date, day.hours), open, with_surplus);
     for (const auto& e : d.entries) {
       auto [it, fresh] = plan.efficiency_metrics.workspace_distribution.try_emplace(e.workspace, 0.0);

@@ -22,11 +22,11 @@ Result<std::pair<time::NaiveDateTime, time::NaiveDateTime>> read_entry_times(con
                                                                              const std::string& start,
                                                                              const std::string& end) {
   auto d = time::parse_date(date, "%Y-%m-%d");
-  if (!d) return fail("Invalid date " + text::quoted_start(date) + ": " + d.error());
+  if (!d) return fail(d.error().context("Invalid date " + text::quoted_start(date) + ": "));
   auto s = time::parse_time(start, "%H:%M");
-  if (!s) return fail("Invalid start time " + text::quoted_start(start) + ": " + s.error());
+  if (!s) return fail(s.error().context("Invalid start time " + text::quoted_start(start) + ": "));
   auto e = time::parse_time(end, "%H:%M");
-  if (!e) return fail("Invalid end time " + text::quoted_start(end) + ": " + e.error());
+  if (!e) return fail(e.error().context("Invalid end time " + text::quoted_start(end) + ": "));
   return std::pair{time::NaiveDateTime{*d, *s}, time::NaiveDateTime{*d, *e}};
 }
 
@@ -98,7 +98,7 @@ Result<json::Value> preview_tracking_gaps(const FillGapsRequest& request, const 
   double input = -0.0;
   for (const auto& day : request.daily_hours) input += day.hours;
   auto shortfalls = source();
-  if (!shortfalls) return fail("Failed to get shortfalls: " + shortfalls.error());
+  if (!shortfalls) return fail(shortfalls.error().context("Failed to get shortfalls: "));
   const double shortfall = total_shortfall_of(*shortfalls);
 
   const bool surplus = input > shortfall;

@@ -53,9 +53,9 @@ Status store_entries(db::Pool& pool, const std::vector<GapEntry>& entries) {
   db::Batch inserts;
   for (const auto& e : entries) inserts.add(kInsertGapEntry, insert_params(e));
   auto done = pool.run_in_turn(inserts);
-  if (!done) return fail("Insert Fehler: " + done.error());
+  if (!done) return fail(done.error().context("Insert Fehler: "));
   for (const auto& inserted : *done)
-    if (!inserted) return fail("Insert Fehler: " + inserted.error());
+    if (!inserted) return fail(inserted.error().context("Insert Fehler: "));
   return {};
 }
 
@@ -64,7 +64,7 @@ Status store_entries(db::Pool& pool, const std::vector<GapEntry>& entries) {
 Result<json::Value> execute_tracking_gaps(const db::PoolCell& cell, const FillGapsRequest& request,
                                           const ShortfallSource& source) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool Fehler: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool Fehler: "));
   const StoreGuard guard;
   if (!guard.owned()) return fail(kPlanBeingStored);
 

@@ -90,7 +90,7 @@ json::Value shortfall_impact_answer(const json::Value& shortfall_answer, const O
 
 Result<json::Value> compute_shortfall_impact(const FillGapsRequest& request, const ShortfallSource& source) {
   auto answer = source();
-  if (!answer) return fail("Failed to get shortfalls: " + answer.error());
+  if (!answer) return fail(answer.error().context("Failed to get shortfalls: "));
   auto open = open_shortfalls_of(*answer);
   if (!open) return fail("Invalid shortfalls format");
 

@@ -29,7 +29,7 @@ constexpr const char* kRecentSql =
 
 Result<json::Value> debug_tracking_status(const db::PoolCell& cell, const time::Clock& clock) {
   auto pool = cell.get();
-  if (!pool) return fail("DB Pool Fehler: " + pool.error());
+  if (!pool) return fail(pool.error().context("DB Pool Fehler: "));
 
   // The three reads in one round trip; their errors in the order they are listed.
   db::Batch reads;
@@ -39,34 +39,34 @@ Result<json::Value> debug_tracking_status(const db::PoolCell& cell, const time::
   auto results = (*pool)->run(reads);
 
   constexpr const char* kCountFailed = "Fehler beim Zählen der Records: ";
-  if (!results) return fail(kCountFailed + results.error());
+  if (!results) return fail(results.error().context(kCountFailed));
   auto counted = db::first_row(std::move((*results)[0]));
-  if (!counted) return fail(kCountFailed + counted.error());
+  if (!counted) return fail(counted.error().context(kCountFailed));
   auto total_records = counted->i64("total_records");
-  if (!total_records) return fail(kCountFailed + total_records.error());
+  if (!total_records) return fail(total_records.error().context(kCountFailed));
 
   constexpr const char* kRangeFailed = "Fehler beim Ermitteln des Datumsbereichs: ";
   auto range = db::first_row(std::move((*results)[1]));
-  if (!range) return fail(kRangeFailed + range.error());
+  if (!range) return fail(range.error().context(kRangeFailed));
   auto earliest = opt_date(*range, "earliest_date");
-  if (!earliest) return fail(kRangeFailed + earliest.error());
+  if (!earliest) return fail(earliest.error().context(kRangeFailed));
   auto latest = opt_date(*range, "latest_date");
-  if (!latest) return fail(kRangeFailed + latest.error());
+  if (!latest) return fail(latest.error().context(kRangeFailed));
   auto unique_days = range->i64("unique_days");
-  if (!unique_days) return fail(kRangeFailed + unique_days.error());
+  if (!unique_days) return fail(unique_days.error().context(kRangeFailed));
 
   constexpr const char* kRecentFailed = "Fehler beim Ermitteln der letzten Aktivität: ";
   const auto& recent = (*results)[2];
-  if (!recent) return fail(kRecentFailed + recent.error());
+  if (!recent) return fail(recent.error().context(kRecentFailed));
   json::Value activity = json::Value::array();
   for (const auto& row : *recent) {
     auto day = opt_date(row, "tracking_date");
     auto sessions = row.i64("sessions");
     // A day whose sessions all still run has no summed hours: it shows 0.0.
     auto hours = row.opt_f64("total_hours");
-    if (!day || !*day) return fail(kRecentFailed + (day ? std::string("no tracking date") : day.error()));
-    if (!sessions) return fail(kRecentFailed + sessions.error());
-    if (!hours) return fail(kRecentFailed + hours.error());
+    if (!day || !*day) return fail(kRecentFailed + (day ? std::string("no tracking date") : day.error().text()));
+    if (!sessions) return fail(sessions.error().context(kRecentFailed));
+    if (!hours) return fail(hours.error().context(kRecentFailed));
     json::Value r = json::Value::object();
     r["date"] = time::format_date(**day);
     r["sessions"] = *sessions;

@@ -11,7 +11,7 @@ namespace halvo::time_tracking {
 
 Result<std::string> manual_end_time(std::string_view start_time, std::int64_t duration_minutes) {
   auto start = time::parse_rfc3339(start_time);
-  if (!start) return fail("invalid startTime: " + start.error());
+  if (!start) return fail(start.error().context("invalid startTime: "));
   // The end's wall-clock reading in the start's offset must lie in the years the readers take.
   // A 64-bit count of minutes is at most about 1.8e13 years: the sum cannot overflow.
   const time::OffsetDateTime finish{start->instant + std::chrono::minutes(duration_minutes), start->offset_seconds};
@@ -31,7 +31,7 @@ Result<TrackingSession> insert_tracking_session(std::string workspace, std::stri
   row["end_time"] = std::move(end_time);
   row["notes"] = notes ? json::Value(std::move(*notes)) : json::Value(nullptr);
   auto stored = insert_session_json(row);
-  if (!stored) return fail("Failed to insert session: " + stored.error());
+  if (!stored) return fail(stored.error().context("Failed to insert session: "));
   return stored;
 }
 

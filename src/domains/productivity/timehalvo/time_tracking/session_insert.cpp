@@ -19,8 +19,8 @@ Result<std::string> insert_session(const TrackingSession& session) {
                         has_key(client)));
   auto response = client.send(request);
   if (!response) {
-    log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", response.error()));
-    return fail(std::move(response.error()));
+    log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", response.error().text()));
+    return fail(std::move(response.error().text()));
   }
   if (response->success()) {
     log::info(kLogDomain, at,
@@ -46,8 +46,8 @@ Result<TrackingSession> insert_session_json(const json::Value& row) {
                         has_key(client)));
   auto response = client.send(request);
   if (!response) {
-    log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", response.error()));
-    return fail("Request failed: " + response.error());
+    log::error(kLogDomain, at, fmt::format("Request failed - Error: {}", response.error().text()));
+    return fail(response.error().context("Request failed: "));
   }
   if (!response->success()) {
     const std::string body = response->text();
@@ -57,13 +57,13 @@ Result<TrackingSession> insert_session_json(const json::Value& row) {
   }
   auto parsed = json::parse(response->text());
   if (!parsed) {
-    log::error(kLogDomain, at, fmt::format("Failed to parse response - Error: {}", parsed.error()));
-    return fail("Failed to parse response: " + parsed.error());
+    log::error(kLogDomain, at, fmt::format("Failed to parse response - Error: {}", parsed.error().text()));
+    return fail(parsed.error().context("Failed to parse response: "));
   }
   auto rows = read_tracking_session_list(*parsed);
   if (!rows) {
-    log::error(kLogDomain, at, fmt::format("Failed to deserialize response rows - Error: {}", rows.error()));
-    return fail("Failed to deserialize response rows: " + rows.error());
+    log::error(kLogDomain, at, fmt::format("Failed to deserialize response rows - Error: {}", rows.error().text()));
+    return fail(rows.error().context("Failed to deserialize response rows: "));
   }
   if (rows->empty()) return fail("Supabase returned no rows");
   TrackingSession first = std::move(rows->front());

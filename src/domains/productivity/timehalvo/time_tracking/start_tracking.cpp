@@ -22,8 +22,8 @@ Result<TrackingSession> start_tracking(std::string id, std::string workspace, st
   auto inserted = insert_session(session);
   if (!inserted) {
     log::error(kLogDomain, at,
-               fmt::format("Failed to start time tracking session - ID: {}, Error: {}", session.id, inserted.error()));
-    return fail("Failed to insert session: " + inserted.error());
+               fmt::format("Failed to start time tracking session - ID: {}, Error: {}", session.id, inserted.error().text()));
+    return fail(inserted.error().context("Failed to insert session: "));
   }
   log::info(kLogDomain, at,
             fmt::format("Time tracking session started successfully - ID: {}, Workspace: {}, Aspect: {}", session.id,

@@ -15,7 +15,7 @@ Result<std::optional<std::string>> newest_open_row(const rest::RestClient& clien
                                         rest::query_value("created_at.desc"), rest::query_value("1")));
   HALVO_ASSIGN_OR_RETURN(auto response, client.send_checked(request));
   auto rows = json::parse(response.text());
-  if (!rows) return fail("Failed to parse response: " + rows.error());
+  if (!rows) return fail(rows.error().context("Failed to parse response: "));
   if (!rows->is_array() || rows->empty() || !rows->front().is_object()) return std::optional<std::string>{};
   const auto& first = rows->front();
   auto id = first.find("id");
@@ -50,7 +50,7 @@ Result<std::string> write_session_end(std::optional<std::string> id, std::string
   request.header("Prefer", "return=representation");
   HALVO_ASSIGN_OR_RETURN(auto response, client.send_checked(request));
   auto rows = json::parse(response.text());
-  if (!rows) return fail("Failed to parse response: " + rows.error());
+  if (!rows) return fail(rows.error().context("Failed to parse response: "));
   if (!rows->is_array()) return fail("Failed to parse response: expected the updated rows, got " + json::describe(*rows));
   if (rows->empty()) return fail("No session found");
   return row_id;

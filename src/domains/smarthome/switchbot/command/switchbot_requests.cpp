@@ -27,7 +27,7 @@ Result<SwitchBotResponse<Body>> device_request(const std::string& path, const Sw
       .header("t", signature.t)
       .header("Content-Type", "application/json");
   auto response = options.http->send(request);
-  if (!response) return fail("HTTP Error: " + response.error());
+  if (!response) return fail(response.error().context("HTTP Error: "));
   if (!response->success()) return fail("API Error: " + response->status_text() + " - " + text::quoted_start(response->text()));
 
   const std::string text = response->text();
@@ -35,12 +35,12 @@ Result<SwitchBotResponse<Body>> device_request(const std::string& path, const Sw
     return "JSON Parse Error: " + why + " - Response: " + std::string(text::whole_chars_prefix(text, text::kQuotedBytes));
   };
   auto envelope = json::from_text<SwitchBotEnvelope<Body>>(text);
-  if (!envelope) return fail(unreadable(envelope.error()));
+  if (!envelope) return fail(unreadable(envelope.error().text()));
   if (envelope->status_code != 100)
     return fail("SwitchBot API Error: " + std::to_string(envelope->status_code) + " - " +
                 text::debug_optional(envelope->message));
   auto answer = json::from_text<SwitchBotResponse<Body>>(text);
-  if (!answer) return fail(unreadable(answer.error()));
+  if (!answer) return fail(unreadable(answer.error().text()));
   return answer;
 }
 

@@ -17,7 +17,7 @@ std::string switchbot_sign(std::string_view token, std::string_view secret, std:
 Result<SwitchBotSignature> sign_switchbot_request(std::string_view token, std::string_view secret,
                                                   const time::Clock& clock) {
   auto t = time::unix_millis_text(clock);
-  if (!t) return fail("Time error: " + t.error());
+  if (!t) return fail(t.error().context("Time error: "));
   SwitchBotSignature s;
   s.t = std::move(*t);
   s.nonce = uuid::new_v4().to_string();

@@ -14,7 +14,7 @@ Result<std::vector<TuyaDevice>> get_tuya_devices(TuyaState& state) {
   auto client = state.client.snapshot();
   if (!client) return fail(std::string(kNotInitialized));
   auto devices = list_devices(*client);
-  if (!devices) return fail("Failed to get devices: " + devices.error());
+  if (!devices) return fail(devices.error().context("Failed to get devices: "));
   return devices;
 }
 
@@ -23,14 +23,14 @@ Result<bool> send_device_commands(TuyaState& state, std::string_view device_id,
   auto client = state.client.snapshot();
   if (!client) return fail(std::string(kNotInitialized));
   if (auto sent = issue_device_commands(*client, device_id, commands); !sent)
-    return fail("Failed to control device: " + sent.error());
+    return fail(sent.error().context("Failed to control device: "));
   return true;
 }
 
 Result<TuyaTokenResponse> tuya_init(TuyaState& state, TuyaConfig config, TuyaClientOptions options) {
   auto client = new_tuya_client(std::move(config), std::move(options));
   auto token = client.request_access_token();
-  if (!token) return fail("Failed to authenticate: " + token.error());
+  if (!token) return fail(token.error().context("Failed to authenticate: "));
   state.client.with([&](std::optional<TuyaClient>& slot) { slot = std::move(client); });
   return token;
 }
@@ -65,7 +65,7 @@ Result<TuyaDeviceProperties> tuya_get_device_properties(TuyaState& state, std::s
   auto client = state.client.snapshot();
   if (!client) return fail(std::string(kNotInitialized));
   auto properties = get_device_properties(*client, device_id);
-  if (!properties) return fail("Failed to get device properties: " + properties.error());
+  if (!properties) return fail(properties.error().context("Failed to get device properties: "));
   return properties;
 }
 

@@ -268,7 +268,7 @@ TEST_F(ScalabilityRunTest, StopRequests) {
   auto answer = commands.invoke("analyze_code_scalability_command", args("src", {"regex"}));
   shell::unsubscribe(token);
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "Analysis was cancelled");
+  EXPECT_EQ(answer.error().text(), "Analysis was cancelled");
   ASSERT_EQ(stop_answers.size(), 2u);
   for (const auto& s : stop_answers) EXPECT_EQ(s, R"({"success":true,"message":"Analysis cancellation requested"})");
   auto ev = parsed(events.payloads());
@@ -325,7 +325,7 @@ TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
   for (const auto& c : cases) {
     auto r = commands.invoke(c.command, c.args);
     ASSERT_FALSE(r.has_value()) << c.command << " answered " << *r;
-    EXPECT_EQ(r.error(), c.error) << c.command;
+    EXPECT_EQ(r.error().text(), c.error) << c.command;
   }
   EXPECT_EQ(Json::parse(commands.ok("import_configuration", {{"filePath", exported}})), config);
 
@@ -337,7 +337,7 @@ TEST_F(ScalabilityRunTest, PathArgumentsAreCheckedBeforeUse) {
       for (auto key : {"analysisMethods", "similarityThreshold", "maxFileSize"}) a.erase(key);
     auto r = commands.invoke(command, a);
     ASSERT_FALSE(r.has_value()) << command << " answered " << *r;
-    EXPECT_EQ(r.error(), "Path contains a NUL character") << command;
+    EXPECT_EQ(r.error().text(), "Path contains a NUL character") << command;
   }
 }
 

@@ -71,11 +71,11 @@ TEST_F(ConfigurationFilesTest, BadStoredFilesFailTheLoad) {
     EXPECT_THAT(r, HasError(StartsWith("Failed to parse configuration: ")));
   }
   home_.write(".config/halvo/scalability/config.json", "[[\"regex\"], 0.8]");
-  EXPECT_NE(load_scalability_configuration_file().error().find("struct ScalabilityConfiguration with 7 elements"),
+  EXPECT_NE(load_scalability_configuration_file().error().text().find("struct ScalabilityConfiguration with 7 elements"),
             std::string::npos);
   fs::remove(config_file());
   fs::create_directories(config_file());
-  EXPECT_TRUE(load_scalability_configuration_file().error().starts_with("Failed to read configuration: "));
+  EXPECT_TRUE(load_scalability_configuration_file().error().text().starts_with("Failed to read configuration: "));
 }
 
 TEST_F(ConfigurationFilesTest, ExportsAndImport) {
@@ -89,7 +89,7 @@ TEST_F(ConfigurationFilesTest, ExportsAndImport) {
 
   auto missing = import_scalability_configuration((home_ / "nope.json").string());
   EXPECT_THAT(missing, HasError(StartsWith("Failed to read configuration file: ")));
-  EXPECT_TRUE(import_scalability_configuration("/dev/zero").error().starts_with("Failed to read configuration file: "));
+  EXPECT_TRUE(import_scalability_configuration("/dev/zero").error().text().starts_with("Failed to read configuration file: "));
 }
 
 TEST_F(ConfigurationFilesTest, ExportNamesMustBePlainNames) {

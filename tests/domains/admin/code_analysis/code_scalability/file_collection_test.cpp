@@ -77,13 +77,13 @@ TEST_F(CollectionTest, GivenPatternsSizeLimitAndFailures) {
   EXPECT_TRUE(collect().empty());
 
   request.include_patterns = {"[unclosed"};
-  EXPECT_TRUE(collect_scalability_files(request).error().starts_with("Invalid include pattern: "));
+  EXPECT_TRUE(collect_scalability_files(request).error().text().starts_with("Invalid include pattern: "));
   request.include_patterns = {"*.rs"};
   request.exclude_patterns = {"{a,b"};
-  EXPECT_TRUE(collect_scalability_files(request).error().starts_with("Invalid exclude pattern: "));
+  EXPECT_TRUE(collect_scalability_files(request).error().text().starts_with("Invalid exclude pattern: "));
 
   request.target_path = (p.root() / "missing").string();
-  EXPECT_EQ(collect_scalability_files(request).error(), "Target path does not exist: " + request.target_path);
+  EXPECT_EQ(collect_scalability_files(request).error().text(), "Target path does not exist: " + request.target_path);
 
   // A file as the target has the empty relative path, which the built-in patterns never match.
   request = ScalabilityRequest{.target_path = (p.root() / "src/top.rs").string(), .analyze_rust = true};

@@ -73,7 +73,7 @@ TEST(ScalabilityRecordsTest, WrittenInOrderAndReadBack) {
 }
 
 TEST(ScalabilityRecordsTest, ReadingRefusesWrongValues) {
-  EXPECT_EQ(json::from_text<ScalabilityResult>("{}").error(), "missing field `metadata` at line 1 column 2");
+  EXPECT_EQ(json::from_text<ScalabilityResult>("{}").error().text(), "missing field `metadata` at line 1 column 2");
   const std::string loc = R"({"file_path":"a","line":3,"column":1,"content":"x","length":1})";
   EXPECT_TRUE(json::from_text<FunctionLocation>(loc).has_value());
   for (std::string bad : {R"({"file_path":"a","line":3.0,"column":1,"content":"x","length":1})",

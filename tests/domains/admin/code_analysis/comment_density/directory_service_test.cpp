@@ -64,7 +64,7 @@ class ProjectTree : public ::testing::Test {
     EXPECT_FALSE(files);
     if (files) return "";
     EXPECT_THAT(files, HasErrorKind(ErrorKind::InvalidArgument));
-    return files.error();
+    return files.error().text();
   }
   static std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
@@ -215,7 +215,7 @@ TEST(DensityWalk, ManyFilesKeepWalkOrderAndCounters) {
 
   auto none = walk_comment_density_roots(request({"src", outside.str()}, {"none/**"}, {"**/drop_*"}, false));
   ASSERT_FALSE(none);
-  EXPECT_TRUE(none.error().ends_with(fmt::format("scanned={}, ext_ok={}, included=0, excluded={}", files,
+  EXPECT_TRUE(none.error().text().ends_with(fmt::format("scanned={}, ext_ok={}, included=0, excluded={}", files,
                                                          accepted, dropped)))
       << none.error().text();
 }

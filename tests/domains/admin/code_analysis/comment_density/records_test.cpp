@@ -26,7 +26,7 @@ std::string read_error(std::string_view text) {
   EXPECT_TRUE(v);
   auto r = json::from_value<T>(*v);
   EXPECT_FALSE(r) << text;
-  return r ? "" : r.error();
+  return r ? "" : r.error().text();
 }
 
 TEST(DensityRecords, RequestsReadTheirOptionalAndRequiredFields) {
@@ -89,7 +89,7 @@ TEST(DensityRecords, StatusForms) {
     }
   }
   EXPECT_TRUE(json::from_text<AnalysisStatus>(R"({"Error":"a","Skipped":"b"})")
-                  .error()
+                  .error().text()
                   .starts_with("invalid value: map, expected map with a single key"));
   EXPECT_EQ(display_text(AnalysisStatus::skipped("too small")), "Skipped: too small");
   EXPECT_EQ(display_text(AnalysisStatus::error("x")), "Error: x");

@@ -116,7 +116,7 @@ std::expected<Json, std::string> madge_graph(const fs::path& cli, const Project&
        .args = {cli.string(), "src", "--extensions", extensions, "--ts-config", "tsconfig.json", "--json"},
        .cwd = project.root(),
        .timeout = std::chrono::minutes(2)});
-  if (!run || !run->success()) return std::unexpected(run ? run->err : run.error());
+  if (!run || !run->success()) return std::unexpected(run ? run->err : run.error().text());
   return Json::parse(run->out);
 }
 

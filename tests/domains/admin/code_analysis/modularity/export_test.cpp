@@ -36,7 +36,7 @@ TEST(Export, APlainFileNamedReportsFailsWithTheSystemText) {
   project.write("reports", "not a folder");
   auto r = export_modularity_report(ModularityResult{}, time::system_clock());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Not a directory");
+  EXPECT_EQ(r.error().text(), "Not a directory");
 }
 
 TEST(Export, TheCommandReadsTheResultAndDropsUnknownKeys) {

@@ -28,7 +28,7 @@ TEST(ModularityFolderRuns, SameRecordsAsFileByFile) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     auto text = read_modularity_text(paths[i]);
     if (!text)
-      expected_skipped.push_back({paths[i], text.error()});
+      expected_skipped.push_back({paths[i], text.error().text()});
     else
       expected.push_back(measure_file(paths[i], *text, i, resolver, config));
   }

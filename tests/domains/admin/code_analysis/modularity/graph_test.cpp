@@ -155,7 +155,7 @@ TEST(FrontendGraph, CandidatesRunInTheProjectRootAndNeverDownload) {
   auto npm = madge_candidates("/r").back();
   EXPECT_EQ(npm.args[0], "exec");
   EXPECT_EQ(npm.args[1], "--no");
-  EXPECT_EQ(run_madge_graph(runner, settings, "/").error(), "Could not find project root (parent of src-vessa)");
+  EXPECT_EQ(run_madge_graph(runner, settings, "/").error().text(), "Could not find project root (parent of src-vessa)");
 }
 
 // The room starts its children through the runner it was built with, and looks madge up

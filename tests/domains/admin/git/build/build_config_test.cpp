@@ -67,19 +67,19 @@ TEST_F(BuildConfigCommands, PostBuildDefaultsTakeTheUpdaterDirectoryFromTheEnvir
 TEST_F(BuildConfigCommands, VersionLookups) {
   EXPECT_EQ(commands.refused("read_build_version_from_vessa"),
             "Could not find or read vessa.conf.json in any of the expected locations");
-  EXPECT_EQ(read_config_version().error(), "vessa.conf.json not found in any expected location");
+  EXPECT_EQ(read_config_version().error().text(), "vessa.conf.json not found in any expected location");
 
   project.write("src-vessa/vessa.conf.json", R"({"version":""})");
   project.write("vessa.conf.json", R"({"version":"1.4.2"})");
   EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "1.4.2");
-  EXPECT_EQ(read_config_version().error(), "Version field not found or empty");
+  EXPECT_EQ(read_config_version().error().text(), "Version field not found or empty");
 
   project.write("src-vessa/vessa.conf.json", "{not json");
   EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "1.4.2");
   EXPECT_THAT(read_config_version(), HasError(StartsWith("Failed to parse JSON: ")));
 
   project.write("src-vessa/vessa.conf.json", R"({"version":3})");
-  EXPECT_EQ(read_config_version().error(), "Version field not found or empty");
+  EXPECT_EQ(read_config_version().error().text(), "Version field not found or empty");
 
   fs::remove(project.root() / "src-vessa/vessa.conf.json");
   fs::create_directories(project.root() / "src-vessa/vessa.conf.json");
@@ -92,7 +92,7 @@ TEST_F(BuildConfigCommands, VersionTwoFoldersUpIsFoundOnlyByTheScreensLookup) {
   project.write("src-vessa/vessa.conf.json", R"({"version":"9.9.9"})");
   git::testing::ScopedCwd deeper(project.root() / "a/b");
   EXPECT_EQ(commands.ok_json("read_build_version_from_vessa")["data"], "9.9.9");
-  EXPECT_EQ(read_config_version().error(), "vessa.conf.json not found in any expected location");
+  EXPECT_EQ(read_config_version().error().text(), "vessa.conf.json not found in any expected location");
 }
 
 TEST_F(BuildConfigCommands, ValidationRulesInOrder) {

@@ -169,7 +169,7 @@ TEST_F(Gitignore, ALinkIsWrittenThroughOnlyInsideTheTree) {
   fs::create_symlink(outside, dir.path() / ".gitignore");
   auto refused = append({"dist"});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Fehler beim Schreiben der .gitignore: Path is outside the allowed folders: .gitignore");
+  EXPECT_EQ(refused.error().text(), "Fehler beim Schreiben der .gitignore: Path is outside the allowed folders: .gitignore");
   EXPECT_TRUE(fs::is_symlink(dir.path() / ".gitignore"));
   EXPECT_EQ(test::read_file(outside), "outside\n");
 

@@ -111,14 +111,14 @@ TEST_F(CleanupFiles, ReadFileSafe) {
     ASSERT_THAT(r, IsOk());
     EXPECT_FALSE(r->has_value()) << missing;
   }
-  EXPECT_EQ(read_file_safe("../outside/x").error(), "Unsicherer Dateipfad");
-  EXPECT_EQ(read_file_safe("../x").error(), "Unsicherer Dateipfad");
+  EXPECT_EQ(read_file_safe("../outside/x").error().text(), "Unsicherer Dateipfad");
+  EXPECT_EQ(read_file_safe("../x").error().text(), "Unsicherer Dateipfad");
 
   auto folder = read_file_safe("folder");
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error(), "Fehler beim Lesen der Datei 'folder': Is a directory");
+  EXPECT_EQ(folder.error().text(), "Fehler beim Lesen der Datei 'folder': Is a directory");
   ASSERT_EQ(::mkfifo((project() / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(read_file_safe("pipe").error(), "Fehler beim Lesen der Datei 'pipe': not a regular file");
+  EXPECT_EQ(read_file_safe("pipe").error().text(), "Fehler beim Lesen der Datei 'pipe': not a regular file");
   auto bad = read_file_safe("bad.bin");
   ASSERT_FALSE(bad);
   EXPECT_THAT(bad, HasError(StartsWith("Fehler beim Lesen der Datei 'bad.bin': ")));
@@ -134,8 +134,8 @@ TEST_F(CleanupFiles, ReadFileSafeRefusesHugeFiles) {
   sparse("huge.bin", off_t{1} << 30);
   sparse("limit.bin", off_t{16} << 20);
   sparse("over.bin", (off_t{16} << 20) + 1);
-  EXPECT_EQ(read_file_safe("huge.bin").error(), "Fehler beim Lesen der Datei 'huge.bin': File too large");
-  EXPECT_EQ(read_file_safe("over.bin").error(), "Fehler beim Lesen der Datei 'over.bin': File too large");
+  EXPECT_EQ(read_file_safe("huge.bin").error().text(), "Fehler beim Lesen der Datei 'huge.bin': File too large");
+  EXPECT_EQ(read_file_safe("over.bin").error().text(), "Fehler beim Lesen der Datei 'over.bin': File too large");
   auto limit = read_file_safe("limit.bin");
   ASSERT_THAT(limit, IsOkAndHolds(::testing::Optional(::testing::_)));
   EXPECT_EQ((*limit)->size(), std::size_t{16} << 20);
@@ -161,7 +161,7 @@ TEST_F(CleanupFiles, WriteFileSafeRefusesWhatLeadsOutside) {
   fs::create_symlink(outside(), project() / "out");
 
   for (const char* path : {"link.txt", "out/target.txt", "out/new/x.txt", "../outside/target.txt", "/tmp/x"})
-    EXPECT_EQ(write_file_safe(path, "changed").error(), "Unsicherer Dateipfad") << path;
+    EXPECT_EQ(write_file_safe(path, "changed").error().text(), "Unsicherer Dateipfad") << path;
   EXPECT_EQ(test::read_file(outside() / "target.txt"), "untouched");
   EXPECT_FALSE(fs::exists(outside() / "new"));
 }

@@ -259,7 +259,7 @@ TEST_F(CleanupRepository, RemovalTakesPathsLiterallyInBatches) {
       return process::exited(128, "", "fatal: index file corrupt\n");
     return process::exited(0);
   });
-  EXPECT_EQ(remove_files_from_index({"*.log"}, map, test::git_through(unsure)).error(),
+  EXPECT_EQ(remove_files_from_index({"*.log"}, map, test::git_through(unsure)).error().text(),
             "Fehler beim Entfernen aus dem Git-Index: Git-Index nicht prüfbar: fatal: index file corrupt");
   EXPECT_EQ(commands.error("remove_from_index", {{"patterns", {"p"}}, {"filesMap", Json::array()}}).substr(0, 19),
             "Invalid files_map: ");
@@ -430,7 +430,7 @@ TEST_F(CleanupRepository, CommitReportsGitsError) {
   auto failed = commands.invoke("commit_changes", {{"trackedFilesCount", 3}, {"patterns", {"dist"}}});
   ASSERT_FALSE(failed);
   EXPECT_THAT(failed, HasError(StartsWith("Git commit fehlgeschlagen: ")));
-  EXPECT_GT(failed.error().size(), std::string("Git commit fehlgeschlagen: ").size());
+  EXPECT_GT(failed.error().text().size(), std::string("Git commit fehlgeschlagen: ").size());
   EXPECT_FALSE(commands.invoke("commit_changes", {{"trackedFilesCount", -1}, {"patterns", Json::array()}}));
 
   EXPECT_EQ(cleanup_commit_message({}, 0),

@@ -69,7 +69,7 @@ TEST(CleanupSystemInfo, VersionLineEdges) {
 TEST(CleanupSystemInfo, RootHasNoProjectRoot) {
   ScopedCwd in("/");
   auto runner = table_runner({});
-  EXPECT_EQ(get_system_info(test::outside().with_runner(runner)).error(), "Failed to get project root directory");
+  EXPECT_EQ(get_system_info(test::outside().with_runner(runner)).error().text(), "Failed to get project root directory");
   EXPECT_EQ(runner.calls().size(), 1u);
 }
 

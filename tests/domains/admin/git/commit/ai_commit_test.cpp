@@ -75,11 +75,11 @@ TEST(AiSettingsCheck, FirstFailingTest) {
   c.provider = AiProvider::OpenAI;
   c.temperature = 5;
   c.max_tokens = 0;
-  EXPECT_EQ(check_ai_service_config(c).error(), "API key required for cloud AI providers");
+  EXPECT_EQ(check_ai_service_config(c).error().text(), "API key required for cloud AI providers");
   c.api_key = "";
-  EXPECT_EQ(check_ai_service_config(c).error(), "Temperature must be between 0.0 and 2.0");
+  EXPECT_EQ(check_ai_service_config(c).error().text(), "Temperature must be between 0.0 and 2.0");
   c.temperature = 2.0f;
-  EXPECT_EQ(check_ai_service_config(c).error(), "Max tokens must be greater than 0");
+  EXPECT_EQ(check_ai_service_config(c).error().text(), "Max tokens must be greater than 0");
   c.max_tokens = 1;
   EXPECT_TRUE(check_ai_service_config(c));
   c.temperature = 2.01f;
@@ -145,12 +145,12 @@ TEST_F(AiCommands, CloudProviders) {
   EXPECT_EQ(body2["messages"].size(), 1u);
   EXPECT_FALSE(body2.contains("response_format"));
   cfg.api_key = "wrong";
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), R"(Anthropic answered 401 Unauthorized: {"type":"error"})");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), R"(Anthropic answered 401 Unauthorized: {"type":"error"})");
   cfg.api_key.reset();
   const auto count = server.request_count();
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "Anthropic API key not provided");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "Anthropic API key not provided");
   cfg.provider = AiProvider::OpenAI;
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "OpenAI API key not provided");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "OpenAI API key not provided");
   EXPECT_EQ(server.request_count(), count);
 
   // Answers that do not hold a readable analysis.
@@ -160,18 +160,18 @@ TEST_F(AiCommands, CloudProviders) {
     server.on("POST", "/v1/chat/completions", 200, chat_reply(content));
     auto r = request_ai_commit_analysis({}, "", cfg, test::outside());
     ASSERT_FALSE(r) << content;
-    EXPECT_NE(r.error(), "Invalid response format");
+    EXPECT_NE(r.error().text(), "Invalid response format");
   }
   EXPECT_EQ(server.requests_to("/v1/chat/completions").back().header("Authorization"), "Bearer");
   // A declined request answers the model's reason.
   server.on("POST", "/v1/chat/completions", 200, testing::kDocumentedRefusal);
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(),
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(),
             "OpenAI declined the request: I'm sorry, I cannot assist with that request.");
   server.on("POST", "/v1/chat/completions", 401, R"({"error":{"message":"no"}})");
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "OpenAI answered 401 Unauthorized: no");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "OpenAI answered 401 Unauthorized: no");
   // A 2xx answer without the text where the service puts it.
   server.on("POST", "/v1/chat/completions", 200, R"({"choices":[]})");
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "Invalid response format");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "Invalid response format");
 }
 
 // Anthropic's error envelope as its errors page prints it, with the type and
@@ -300,7 +300,7 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
     auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json(c.provider == AiProvider::OpenAI ? "OpenAI" : "Anthropic", "k"));
     auto r = request_ai_commit_analysis({"api.rs"}, "+x\n", cfg, test::outside());
     ASSERT_FALSE(r) << c.body;
-    EXPECT_EQ(r.error(), c.error) << c.body;
+    EXPECT_EQ(r.error().text(), c.error) << c.body;
     EXPECT_EQ(r.error().kind(), c.kind) << c.error;
   }
 
@@ -314,7 +314,7 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
   auto empty = Json::parse(anthropic_message("", "max_tokens"));
   empty["content"] = Json::array();
   server.on("POST", "/v1/messages", 200, empty.dump());
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error(), "Anthropic's answer was cut at max_tokens (100)");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "Anthropic's answer was cut at max_tokens (100)");
 }
 
 class AiCommit : public AiCommands {

@@ -95,7 +95,7 @@ TEST(CommitTypeCatalogue, AiCommitAnalysis) {
   auto missing = json::from_text<AiCommitAnalysis>(
       R"({"commit_type":"feat","description":"d","breaking_change":false,"suggestions":[],"reasoning":"r"})");
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("missing field `confidence`"), std::string::npos);
+  EXPECT_NE(missing.error().text().find("missing field `confidence`"), std::string::npos);
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST(CommitTypeReader, ShortWordsAndVariantNames) {
   EXPECT_EQ(*read_commit_type("Feature"), ChangeType::Feature);
   EXPECT_EQ(*read_commit_type(Json::parse(R"({"Ci":null})")), ChangeType::Ci);
   EXPECT_EQ(*read_commit_type("build"), ChangeType::Build);
-  EXPECT_EQ(read_commit_type("FEAT").error(),
+  EXPECT_EQ(read_commit_type("FEAT").error().text(),
             "unknown variant `FEAT`, expected one of `Feature`, `Fix`, `Breaking`, `Docs`, `Style`, `Refactor`, "
             "`Test`, `Chore`, `Perf`, `Ci`, `Build`");
   EXPECT_FALSE(read_commit_type("BREAKING"));

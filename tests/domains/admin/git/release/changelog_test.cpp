@@ -187,13 +187,13 @@ TEST_F(Changelog, RefusesFilesOutsideTheRepository) {
   fs::create_symlink(sibling / "CHANGELOG.md", repo.work() / "CHANGELOG.md");
   auto r = update_changelog_file(test::outside(), "# mine\n");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "CHANGELOG.md at CHANGELOG.md lies outside the Git repository and was not changed");
+  EXPECT_EQ(r.error().text(), "CHANGELOG.md at CHANGELOG.md lies outside the Git repository and was not changed");
   EXPECT_EQ(test::read_file(sibling / "CHANGELOG.md"), "theirs");
 
   test::TempDir outside;
   std::ofstream(outside.path() / "CHANGELOG.md") << "x";
   ScopedCwd away(outside.path());
-  EXPECT_EQ(update_changelog_file(test::outside(), "# y\n").error(), "Failed to get Git repository root");
+  EXPECT_EQ(update_changelog_file(test::outside(), "# y\n").error().text(), "Failed to get Git repository root");
 }
 
 }  // namespace

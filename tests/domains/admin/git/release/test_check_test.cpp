@@ -34,7 +34,7 @@ class TestCheck : public ::testing::Test {
   // Builds the tests beforehand, so a short limit measures only the run.
   void prebuild() {
     auto built = process::system_runner().run({.program = "cargo", .args = {"test", "--no-run", "--offline"}});
-    ASSERT_TRUE(built && built->success()) << (built ? built->err : built.error());
+    ASSERT_TRUE(built && built->success()) << (built ? built->err : built.error().text());
   }
   // Processes whose program lies in the temporary target folder.
   int fixture_processes() const {

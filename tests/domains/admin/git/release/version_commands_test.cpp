@@ -166,7 +166,7 @@ std::string cargo_version(const fs::path& backend) {
                        .cwd = backend,
                        .timeout = std::chrono::seconds(120)};
   auto r = runner.run(cmd);
-  if (!r) return "cannot run cargo: " + r.error();
+  if (!r) return "cannot run cargo: " + r.error().text();
   if (!r->success()) return "cargo: " + r->describe() + ": " + r->err;
   return Json::parse(r->out)["packages"][0]["version"].get<std::string>();
 }

@@ -11,7 +11,7 @@ namespace {
 
 using testing::ProjectDir;
 
-std::string outcome(const Result<std::string>& r) { return r ? *r : "error: " + r.error(); }
+std::string outcome(const Result<std::string>& r) { return r ? *r : "error: " + r.error().text(); }
 
 TEST(VersionService, FormatCheck) {
   for (std::string_view good : {"1.2.3", "1.2.3-rc.1", "1.2.3+build.5", "1.2.3-rc.1+build.5", "01.2.3",

@@ -322,7 +322,7 @@ class GitFactCallers : public ::testing::Test, public release::testing::ReleaseC
                          real_git.string() + "' \"$@\"\n");
     fs::permissions(bin.path() / "git", fs::perms::owner_all);
   }
-  static std::string text_of(const Result<std::string>& r) { return r ? *r : "error: " + r.error(); }
+  static std::string text_of(const Result<std::string>& r) { return r ? *r : "error: " + r.error().text(); }
 
   const fs::path real_git = process::find_program("git").value();
   test::TempDir bin{"halvo-standin-git"};

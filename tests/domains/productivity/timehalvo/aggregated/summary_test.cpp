@@ -101,7 +101,7 @@ TEST(AggregatedSummary, FilterReading) {
   for (const auto& c : cases) {
     auto w = read_window(c.filter);
     ASSERT_FALSE(w);
-    EXPECT_EQ(w.error(), c.error);
+    EXPECT_EQ(w.error().text(), c.error);
   }
 }
 
@@ -141,10 +141,10 @@ TEST_F(SummaryDb, OverTheTable) {
 
   auto bad = commands_.invoke("get_aggregated_summary", {{"filter", {{"startDate", "2024-02-30T00:00:00Z"}}}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "no possible date and time matching input");
+  EXPECT_EQ(bad.error().text(), "no possible date and time matching input");
   auto missing = commands_.invoke("get_aggregated_summary", Json::object());
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("invalid args `filter` for command `get_aggregated_summary`"), std::string::npos);
+  EXPECT_NE(missing.error().text().find("invalid args `filter` for command `get_aggregated_summary`"), std::string::npos);
   auto null_filter = commands_.invoke("get_aggregated_summary", {{"filter", nullptr}});
   EXPECT_FALSE(null_filter);
 }
@@ -217,7 +217,7 @@ TEST(SummaryNoPool, FailsWithThePoolText) {
   db::PoolCell cell;
   auto r = get_aggregated_summary({}, cell);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
+  EXPECT_EQ(r.error().text(), "DB-Pool ist nicht initialisiert. Bitte init_pg_pool_from_store() aufrufen.");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ const config::Settings kDefaults{.daily_capacity_weekday = 5,
 std::shared_ptr<db::Pool> shared_pool() {
   static std::shared_ptr<db::Pool> pool = [] {
     auto p = db::Pool::connect_url(halvo::test::fresh_database_url());
-    if (!p) throw std::runtime_error("test pool: " + p.error());
+    if (!p) throw std::runtime_error("test pool: " + p.error().text());
     return *p;
   }();
   return pool;
@@ -333,7 +333,7 @@ TEST_F(DashboardCommands, WithoutThePoolEveryConfigurationReaderFails) {
   EXPECT_EQ(commands_.error("calculate_annual_on_track_factor"), "Fehler beim Laden der Config: " + kNoPool);
   EXPECT_EQ(
       commands_.invoke("plan_for_today_chunks", {{"chunks", Json::array()}, {"isweekend", false}, {"workedToday", 0}})
-          .error(),
+          .error().text(),
       kNoPool);
 }
 

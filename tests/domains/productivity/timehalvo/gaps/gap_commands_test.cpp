@@ -38,7 +38,7 @@ const std::string kNoPool = "DB-Pool ist nicht initialisiert. Bitte init_pg_pool
 std::shared_ptr<db::Pool> shared_pool() {
   static std::shared_ptr<db::Pool> pool = [] {
     auto p = db::Pool::connect_url(halvo::test::fresh_database_url());
-    if (!p) throw std::runtime_error("test pool: " + p.error());
+    if (!p) throw std::runtime_error("test pool: " + p.error().text());
     return *p;
   }();
   return pool;
@@ -82,16 +82,16 @@ TEST_F(GapCommands, WithoutThePool) {
   for (const auto& [name, args] : cases) {
     auto r = commands_.invoke(name, args);
     ASSERT_FALSE(r) << name;
-    EXPECT_EQ(r.error(), "DB Pool Fehler: " + kNoPool);
+    EXPECT_EQ(r.error().text(), "DB Pool Fehler: " + kNoPool);
   }
   auto bad =
       commands_.invoke("preview_tracking_gaps", {{"request", {{"startDate", "x"}, {"dailyHours", Json::array()}}}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(),
+  EXPECT_EQ(bad.error().text(),
             "invalid args `request` for command `preview_tracking_gaps`: missing field `start_date`");
   auto missing = commands_.invoke("preview_shortfall_impact");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "invalid args `request` for command `preview_shortfall_impact`: command "
+  EXPECT_EQ(missing.error().text(), "invalid args `request` for command `preview_shortfall_impact`: command "
                              "preview_shortfall_impact missing required key request");
 }
 
@@ -203,7 +203,7 @@ TEST_F(GapDb, AFailingRowKeepsTheRowsInsertedBeforeIt) {
   auto r = commands_.invoke("execute_tracking_gaps", args);
   exec_sql(db_, "DROP TRIGGER gap_test_refuse_third ON timehalvo; DROP FUNCTION gap_test_refuse_third();");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Insert Fehler: error returned from database: third row refused");
+  EXPECT_EQ(r.error().text(), "Insert Fehler: error returned from database: third row refused");
   const auto kept = halvo::test::query(db_, "SELECT start_time::text FROM timehalvo ORDER BY start_time");
   ASSERT_EQ(kept.rows.size(), 2u);
   EXPECT_EQ(kept.rows[0][0], "2025-03-03 14:00:00+00");
@@ -213,7 +213,7 @@ TEST_F(GapDb, AFailingRowKeepsTheRowsInsertedBeforeIt) {
       commands_.invoke("execute_tracking_gaps",
                        {{"request", {{"start_date", "x"}, {"daily_hours", {{{"date", "3.3.2025"}, {"hours", 1}}}}}}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "Ungültiges Datum 3.3.2025: input contains invalid characters");
+  EXPECT_EQ(bad.error().text(), "Ungültiges Datum 3.3.2025: input contains invalid characters");
 }
 
 TEST_F(GapDb, OnePlanIsStoredAtATime) {
@@ -235,7 +235,7 @@ TEST_F(GapDb, OnePlanIsStoredAtATime) {
   auto refused = execute_tracking_gaps(cell_, request, quick);
   release.set_value();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "A tracking gap plan is already being stored");
+  EXPECT_EQ(refused.error().text(), "A tracking gap plan is already being stored");
   auto done = running.get();
   ASSERT_THAT(done, IsOk());
   EXPECT_EQ(halvo::test::count_rows(db_, "timehalvo"), 1);
@@ -386,7 +386,7 @@ TEST(TrackingStatusRoundTrips, TheThreeReadsGoOutAtOnce) {
   ASSERT_TRUE(relayed_cell.install(*through_relay));
   auto status = [](const db::PoolCell& cell) {
     auto r = debug_tracking_status(cell, time::system_clock());
-    return r ? json::write(*r) : "error: " + r.error();
+    return r ? json::write(*r) : "error: " + r.error().text();
   };
 
   const std::string expected = status(plain_cell);

@@ -244,7 +244,7 @@ TEST(GapPlanner, Failures) {
   for (const auto& c : cases) {
     auto plan = distribute_gap_hours({}, c.request, c.source);
     ASSERT_FALSE(plan);
-    EXPECT_EQ(plan.error(), c.error);
+    EXPECT_EQ(plan.error().text(), c.error);
   }
 }
 
@@ -398,14 +398,14 @@ TEST(GapRecords, Readers) {
   EXPECT_FALSE(detailed->notes);
   auto missing = json::from_text<DetailedEntry>(R"({"date":"d"})");
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("missing field `workspace`"), std::string::npos);
+  EXPECT_NE(missing.error().text().find("missing field `workspace`"), std::string::npos);
   auto suggestion = json::from_text<SurplusSuggestion>(
       R"({"date":"d","workspace":"W","aspect":"A","start_time":"s","end_time":"e","duration_hours":1,"notes":null,"suggestion_type":"t"})");
   EXPECT_FALSE(suggestion);
   auto enhanced = json::from_text<EnhancedGapsRequest>(
       R"({"start_date":"d","daily_hours":[],"surplus_suggestions":[],"total_input_hours":1,"total_shortfall":1})");
   ASSERT_FALSE(enhanced);
-  EXPECT_NE(enhanced.error().find("missing field `surplus_hours`"), std::string::npos);
+  EXPECT_NE(enhanced.error().text().find("missing field `surplus_hours`"), std::string::npos);
 }
 
 TEST(GapRecords, Writers) {

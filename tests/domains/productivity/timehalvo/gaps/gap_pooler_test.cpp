@@ -52,7 +52,7 @@ TEST(GapCommandsThroughAPooler, DatesAreTheSessionsUtcDatesOnEveryRoute) {
     got["status, one old session"] = commands.ok("debug_tracking_status");
     got["gaps, one old session"] = commands.ok("auto_detect_tracking_gaps");
     auto stored = execute_tracking_gaps(cell, plan, no_shortfalls);
-    got["plan stored"] = stored ? json::write(*stored) : "error: " + stored.error();
+    got["plan stored"] = stored ? json::write(*stored) : "error: " + stored.error().text();
     std::string rows;
     for (const auto& row : halvo::test::query(target.direct_url,
                                               "SELECT to_char(start_time AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI') || "

@@ -79,7 +79,7 @@ TEST(DetailedPreview, TheFirstBadFieldOfTheFirstBadEntryDecides) {
   for (const auto& c : cases) {
     auto a = build_detailed_gap_preview({"", c.entries, 0});
     ASSERT_FALSE(a);
-    EXPECT_EQ(a.error(), c.error);
+    EXPECT_EQ(a.error().text(), c.error);
   }
 }
 
@@ -131,7 +131,7 @@ TEST(GapPreview, PlainOrSurplusByTheTotals) {
   };
   auto failed = preview_tracking_gaps(week_of({}), flaky);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "Failed to get shortfalls: Fehler bei der Anfrage: down");
+  EXPECT_EQ(failed.error().text(), "Failed to get shortfalls: Fehler bei der Anfrage: down");
 }
 
 TEST(SuggestionPreview, MergesSuggestionsByDay) {
@@ -159,10 +159,10 @@ TEST(SuggestionPreview, MergesSuggestionsByDay) {
   r.surplus_suggestions.push_back({"2025-03-04", "Halvo", "Programming", "09:00:00", "x", 1.0, "", "t"});
   auto bad = compute_tracking_gaps(r, answering(shortfalls({})));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "Invalid start time 09:00:00: trailing input");
+  EXPECT_EQ(bad.error().text(), "Invalid start time 09:00:00: trailing input");
   auto source_error = compute_tracking_gaps(r, answering(Json{{"no", 1}}));
   ASSERT_FALSE(source_error);
-  EXPECT_EQ(source_error.error(), "Keine Shortfalls gefunden");
+  EXPECT_EQ(source_error.error().text(), "Keine Shortfalls gefunden");
 }
 
 TEST(ShortfallImpact, LaysSessionsAgainstTheShortfalls) {
@@ -238,7 +238,7 @@ TEST(ShortfallImpact, WholeComputation) {
   for (const auto& c : cases) {
     auto r = compute_shortfall_impact(week_of({}), c.source);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text(), c.error);
   }
 }
 

@@ -278,7 +278,7 @@ TEST_F(RestSessions, StoppingARowThatDoesNotExistIsNotASuccess) {
   EXPECT_EQ(commands_
                 .invoke("update_tracking_session",
                         {{"id", "00000000-0000-4000-8000-0000000000ff"}, {"endTime", "2024-05-01T10:00:00Z"}})
-                .error(),
+                .error().text(),
             "No session found");
   EXPECT_TRUE(stopped_.payloads().empty());
   EXPECT_EQ(leds_->calls, 0);
@@ -307,7 +307,7 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
            "FROM generate_series(1, 2500) AS i");
   rest_->server().clear_requests();
   auto r = commands_.invoke("fetch_tracking_sessions");
-  ASSERT_THAT(r, IsOk()) << r.error().substr(0, 300);
+  ASSERT_THAT(r, IsOk()) << r.error().text().substr(0, 300);
   const Json rows = Json::parse(Json::parse(*r).get<std::string>());
   ASSERT_TRUE(rows.is_array());
   EXPECT_EQ(rows.size(), 2500u);

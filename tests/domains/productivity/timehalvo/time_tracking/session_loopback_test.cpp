@@ -126,7 +126,7 @@ TEST_F(LoopbackSessions, ListingFromAServiceThatIgnoresRangeEndsWithAnError) {
   });
   auto r = commands_.invoke("fetch_tracking_sessions");
   ASSERT_FALSE(r) << "pages forever";
-  EXPECT_EQ(r.error(),
+  EXPECT_EQ(r.error().text(),
             "Paging stopped: asked for rows 1000-1999, the service answered the previous page again (Range ignored)");
   EXPECT_EQ(server_.request_count(), 2u);
 }
@@ -171,7 +171,7 @@ TEST_F(LoopbackSessions, LookupNamesNumericRowsByTheirTextAndOthersNotAtAll) {
     server_.clear_requests();
     server_.on("GET", "/rest/v1/timehalvo", 200, c.lookup);
     auto r = commands_.invoke("update_tracking_session", {{"endTime", "e"}});
-    const std::string got = r ? Json::parse(*r).get<std::string>() : r.error();
+    const std::string got = r ? Json::parse(*r).get<std::string>() : r.error().text();
     EXPECT_TRUE(got.starts_with(c.answer)) << c.lookup << " -> " << got;
     auto patches = server_.requests();
     std::erase_if(patches, [](const auto& q) { return q.method != "PATCH"; });

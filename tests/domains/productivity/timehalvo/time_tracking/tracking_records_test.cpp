@@ -43,13 +43,13 @@ TEST(TrackingSessionRecord, ReadsStoredRowsAndRefusesBrokenOnes) {
   for (const auto& [text, error] : refused) {
     auto r = read_tracking_session(Json::parse(text));
     ASSERT_FALSE(r) << text;
-    EXPECT_EQ(r.error(), error) << text;
+    EXPECT_EQ(r.error().text(), error) << text;
   }
 
-  EXPECT_EQ(read_tracking_session_list(Json::object()).error(), "invalid type: map, expected a sequence");
+  EXPECT_EQ(read_tracking_session_list(Json::object()).error().text(), "invalid type: map, expected a sequence");
   auto list = read_tracking_session_list(Json::parse(R"([["1","w","a","s",null,null,"c"],{"id":"1"}])"));
   ASSERT_FALSE(list);
-  EXPECT_EQ(list.error(), "missing field `workspace`");
+  EXPECT_EQ(list.error().text(), "missing field `workspace`");
 }
 
 TEST(ActivityRecord, ReadsListsOfRowsWithTheTableLength) {
@@ -121,7 +121,7 @@ TEST(ManualEndTime, RefusesBadStartsAndEndsBeyondTheTimeLine) {
       {"2024-13-01T09:00:00Z", "invalid startTime: input is out of range"},
       {"2024-05-01X09:00:00Z", "invalid startTime: input contains invalid characters"},
   };
-  for (const auto& [start, error] : bad) EXPECT_EQ(manual_end_time(start, 1).error(), error) << start;
+  for (const auto& [start, error] : bad) EXPECT_EQ(manual_end_time(start, 1).error().text(), error) << start;
   for (std::int64_t minutes : {INT64_MAX, INT64_MIN, std::int64_t{8000} * 366 * 24 * 60}) {
     auto r = manual_end_time("2024-05-01T09:00:00Z", minutes);
     ASSERT_FALSE(r) << minutes;
@@ -132,7 +132,7 @@ TEST(ManualEndTime, RefusesBadStartsAndEndsBeyondTheTimeLine) {
   const std::pair<const char*, std::int64_t> past_the_end[] = {
       {"9999-12-31T23:59:00Z", 1}, {"9999-12-31T23:59:00+05:00", 1}, {"0000-01-01T00:00:00-01:00", -1}};
   for (const auto& [start, minutes] : past_the_end)
-    EXPECT_EQ(manual_end_time(start, minutes).error(),
+    EXPECT_EQ(manual_end_time(start, minutes).error().text(),
               "invalid durationMinutes: the end of the session lies beyond the supported time range")
         << start;
 }

@@ -39,7 +39,7 @@ Result<BackendAnalysisReport> BackendAnalyzer::run_cargo_clippy() const {
 Result<BackendAnalysisReport> BackendAnalyzer::run(const char* subcommand, const char* label) const {
   const auto start = std::chrono::steady_clock::now();
   auto out = run_tool(outside_, {cargo_program_, subcommand}, project_dir_, run_time_limit(outside_.setting()));
-  if (!out) return std::unexpected(io_error(std::string("Failed to run cargo ") + subcommand + ": " + out.error()));
+  if (!out) return std::unexpected(io_error(std::string("Failed to run cargo ") + subcommand + ": " + out.error().text()));
 
   auto parsed = parse_backend_output(registry_, file_extractor_, out->err, out->out);
   BackendAnalysisReport r;

@@ -97,7 +97,7 @@ Result<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& tool,
   for (const auto& a : tool_approaches(project_dir_, tool, trailing)) {
     auto out = run_tool(outside_, a.argv, project_dir_, run_time_limit(outside_.setting()));
     if (!out) {
-      start_error = io_error("Failed to run " + a.label + ": " + out.error());
+      start_error = io_error("Failed to run " + a.label + ": " + out.error().text());
       continue;
     }
     auto parsed = tool == "tsc" ? parse_tsc_output(registry_, file_extractor_, out->err, out->out)

@@ -111,7 +111,7 @@ FileFindings find_in_file(const std::string& path, const ScalabilityRequest& req
   FileFindings out;
   auto text = read_text(path);
   if (!text) {
-    out.read_error = std::move(text.error());
+    out.read_error = std::move(text.error()).text();
     return out;
   }
   const auto file_started = Steady::now();

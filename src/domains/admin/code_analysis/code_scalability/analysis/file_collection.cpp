@@ -19,10 +19,10 @@ Result<glob::GlobSet> compile_set(const std::vector<std::string>& patterns, std:
                                   std::string_view unbuildable) {
   for (const auto& p : patterns) {
     auto g = glob::Glob::compile(p);
-    if (!g) return fail(std::string(invalid) + g.error());
+    if (!g) return fail(g.error().context(std::string(invalid)));
   }
   auto set = glob::GlobSet::build(patterns);
-  if (!set) return fail(std::string(unbuildable) + set.error());
+  if (!set) return fail(set.error().context(std::string(unbuildable)));
   return std::move(*set);
 }
 

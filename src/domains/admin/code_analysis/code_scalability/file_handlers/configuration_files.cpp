@@ -42,7 +42,7 @@ Status write_text(const fs::path& file, std::string_view text, std::string_view 
 
 // Why `name` is not one plain file name, or nothing when it is.
 std::optional<std::string> name_fault(std::string_view name) {
-  if (auto argument = paths::path_argument(name); !argument) return std::move(argument.error());
+  if (auto argument = paths::path_argument(name); !argument) return std::move(argument.error()).text();
   if (name == "." || name == "..") return "the file name may not name a folder";
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
     return "the file name may not contain a folder part";
@@ -59,9 +59,9 @@ Result<ScalabilityConfiguration> load_scalability_configuration_file() {
   std::error_code ec;
   if (!fs::exists(fs::status(file, ec))) return default_scalability_configuration();
   auto text = read_configuration_text(file);
-  if (!text) return fail("Failed to read configuration: " + text.error());
+  if (!text) return fail(text.error().context("Failed to read configuration: "));
   auto record = json::from_text<ScalabilityConfiguration>(*text);
-  if (!record) return fail("Failed to parse configuration: " + record.error());
+  if (!record) return fail(record.error().context("Failed to parse configuration: "));
   return std::move(*record);
 }
 
@@ -85,11 +85,11 @@ Status remove_scalability_config_file() {
 
 Result<ScalabilityConfiguration> import_scalability_configuration(std::string_view file_path) {
   auto file = paths::path_argument(file_path);
-  if (!file) return fail("Failed to read configuration file: " + file.error());
+  if (!file) return fail(file.error().context("Failed to read configuration file: "));
   auto text = read_configuration_text(*file);
-  if (!text) return fail("Failed to read configuration file: " + text.error());
+  if (!text) return fail(text.error().context("Failed to read configuration file: "));
   auto record = json::from_text<ScalabilityConfiguration>(*text);
-  if (!record) return fail("Failed to parse configuration: " + record.error());
+  if (!record) return fail(record.error().context("Failed to parse configuration: "));
   return std::move(*record);
 }
 

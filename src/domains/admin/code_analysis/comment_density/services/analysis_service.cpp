@@ -85,7 +85,7 @@ FileAnalysis analyze_file_density(const std::string& path, const AnalysisConfig&
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (size < config.min_file_size) return too_small(path, size);
   auto bytes = files::read_file_bytes(path);
-  if (!bytes) return failed(path, Error(ErrorKind::Io, bytes.error()));
+  if (!bytes) return failed(path, Error(ErrorKind::Io, bytes.error().text()));
   return measured(path, size, *bytes);
 }
 

@@ -438,14 +438,14 @@ Result<glob::GlobSet> build_globset(const std::vector<std::string>& patterns) {
   for (const auto& p : patterns) {
     auto g = glob::Glob::compile(p);
     if (!g) {
-      std::string why = g.error();
+      std::string why = g.error().text();
       std::string lead = "error parsing glob '" + p + "': ";
       if (why.starts_with(lead)) why.erase(0, lead.size());
       return invalid_input("Invalid glob pattern " + p + ": " + why);
     }
   }
   auto set = glob::GlobSet::build(patterns);
-  if (!set) return invalid_input("Failed to build globset: " + set.error());
+  if (!set) return invalid_input("Failed to build globset: " + set.error().text());
   return std::move(*set);
 }
 

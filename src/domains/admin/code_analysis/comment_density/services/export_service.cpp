@@ -88,11 +88,11 @@ Result<std::string> export_analysis_results(const AnalysisResult& result, const 
   }
 
   auto roots = paths::export_roots();
-  if (!roots) return fail(ErrorKind::Io, roots.error());
+  if (!roots) return fail(ErrorKind::Io, roots.error().text());
   auto target = paths::resolve_confined(output_path, *roots);
-  if (!target) return fail(ErrorKind::PermissionDenied, target.error());
+  if (!target) return fail(ErrorKind::PermissionDenied, target.error().text());
   if (auto written = files::write_file_atomic(*target, content); !written)
-    return fail(ErrorKind::Io, written.error());
+    return fail(ErrorKind::Io, written.error().text());
   return fmt::format("Results exported to {}: {}", label, output_path);
 }
 

@@ -204,7 +204,7 @@ ModularityResult analyze_modularity_files(std::vector<std::string> files, Modula
     } else {
       auto read = read_modularity_text(path);
       if (!read) {
-        reasons[i] = std::move(read.error());
+        reasons[i] = std::move(read.error()).text();
         return;
       }
       careful = std::move(*read);

@@ -74,8 +74,8 @@ Result<std::string> run_madge_graph(process::Runner& runner, const env::Settings
 Result<DependencyGraph> build_frontend_graph(std::string_view madge_output) {
   auto value = json::parse(madge_output);
   if (!value)
-    return fail(fmt::format("madge's output is not a whole JSON document ({} bytes): {}", madge_output.size(),
-                            value.error()));
+    return fail(
+        value.error().context(fmt::format("madge's output is not a whole JSON document ({} bytes): ", madge_output.size())));
   DependencyGraph g;
   if (!value->is_object()) return g;
   for (const auto& [file, imports] : value->items()) {

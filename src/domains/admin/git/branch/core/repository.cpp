@@ -302,7 +302,7 @@ BranchResult<BranchStatus> read_branch_status(const git::SharedGitConfig& repo) 
       return std::unexpected(branch_error::git(read ? text::join(read->pieces, " ") : git_said(*read.error().run)));
     auto behind = read->behind();
     auto ahead = read->ahead();
-    if (!behind || !ahead) return std::unexpected(branch_error::git(!behind ? behind.error() : ahead.error()));
+    if (!behind || !ahead) return std::unexpected(branch_error::git((!behind ? behind.error() : ahead.error()).text()));
     counts = {static_cast<std::uint32_t>(*ahead), static_cast<std::uint32_t>(*behind)};
   }
   status.ahead_behind = counts;

@@ -26,7 +26,7 @@ Result<std::string> get_build_file_size(std::string path) {
 Result<std::string> ensure_build_directory_exists(const Outside& outside, std::string path) {
   if (auto allowed = confine_build_write(path, outside.setting()); !allowed)
     return shell::answer_envelope(
-        Result<bool>(fail("Failed to create directory " + text::quoted_start(path) + ": " + allowed.error())));
+        Result<bool>(fail(allowed.error().context("Failed to create directory " + text::quoted_start(path) + ": "))));
   return shell::answer_envelope(file_done(ensure_directory(path)));
 }
 

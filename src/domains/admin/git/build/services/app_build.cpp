@@ -77,7 +77,7 @@ Status run_app_build(const Outside& outside) {
       .program = "cargo", .args = {"vessa", "build"}, .env_set = bundler_signing_variables(), .timeout = kBundlerLimit};
   process::pin_tool_output(bundle);
   auto bundler = runner.run(bundle);
-  if (!bundler) return fail("Failed to start cargo vessa build: " + bundler.error());
+  if (!bundler) return fail(bundler.error().context("Failed to start cargo vessa build: "));
   if (bundler->timed_out)
     return fail("Vessa build failed: no result after " + std::to_string(kBundlerLimit.count()) + " minutes");
   if (!bundler->success()) return fail("Vessa build failed: " + process::tool_text(bundler->err));

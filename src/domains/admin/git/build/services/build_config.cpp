@@ -76,9 +76,9 @@ Result<std::string> read_config_version() {
   if (found == candidates.end()) return fail("vessa.conf.json not found in any expected location");
   const std::string path(*found);
   auto content = files::read_text_file(path);
-  if (!content) return fail("Failed to read " + path + ": " + content.error());
+  if (!content) return fail(content.error().context("Failed to read " + path + ": "));
   auto parsed = json::parse(*content);
-  if (!parsed) return fail("Failed to parse JSON: " + parsed.error());
+  if (!parsed) return fail(parsed.error().context("Failed to parse JSON: "));
   auto version = version_member(*parsed);
   if (!version) return fail("Version field not found or empty");
   return *version;

@@ -53,14 +53,14 @@ std::optional<std::string> copy_one(const std::string& source, const std::string
            std::string(why);
   };
   auto target = confine_build_write(destination, settings);
-  if (!target) return failed(target.error());
+  if (!target) return failed(target.error().text());
   if (const auto parent = fs::path(destination).parent_path(); !parent.empty()) {
     if (!fs::exists(target->parent_path(), ec)) {
       fs::create_directories(target->parent_path(), ec);
       if (ec) return "Failed to create directory " + text::quoted_start(parent.string()) + ": " + ec.message();
     }
   }
-  if (auto copied = files::copy_file_atomic(source, *target); !copied) return failed(copied.error());
+  if (auto copied = files::copy_file_atomic(source, *target); !copied) return failed(copied.error().text());
   return std::nullopt;
 }
 
@@ -131,7 +131,7 @@ Status validate_readable_file(const std::string& path) {
   if (!file && file.error().is(ErrorKind::FailedPrecondition))  // a folder, a FIFO, a device
     return fail("Path is not a file: " + text::quoted_start(path));
   if (!file)
-    return fail(file.error().kind(), "File is not readable " + text::quoted_start(path) + ": " + file.error());
+    return fail(file.error().context("File is not readable " + text::quoted_start(path) + ": "));
   char byte;
   ssize_t n;
   do n = ::read(file->fd(), &byte, 1);

@@ -57,7 +57,7 @@ Result<PostBuildResult> run_postbuild(const BuildRequest& request, const Outside
     result.success = false;
     return result;
   };
-  if (auto supported = check_postbuild_platform(outside.setting()); !supported) return stop(supported.error());
+  if (auto supported = check_postbuild_platform(outside.setting()); !supported) return stop(supported.error().text());
 
   // Whatever happens here, the run goes on: the bundler signs when it can.
   (void)arm_bundler_signing();
@@ -70,28 +70,28 @@ Result<PostBuildResult> run_postbuild(const BuildRequest& request, const Outside
   }
   result.version = config.version;
 
-  if (auto artifacts = find_build_artifacts(config, outside); !artifacts) return stop(artifacts.error());
+  if (auto artifacts = find_build_artifacts(config, outside); !artifacts) return stop(artifacts.error().text());
 
   // The updater directory must be one the build tools may write: an empty
   // dist_dir never stands for the working directory.
   auto dist = confine_build_write(config.dist_dir, outside.setting());
-  if (!dist) return stop("Failed to setup directories: " + dist.error());
+  if (!dist) return stop("Failed to setup directories: " + dist.error().text());
   std::error_code ec;
   fs::create_directories(*dist, ec);
   if (ec || !fs::is_directory(*dist, ec)) return stop("Failed to setup directories");
 
   if (config.auto_cleanup && !request.dry_run) {
     auto cleaned = clean_directory(config.dist_dir, {}, outside.setting());
-    if (!cleaned) return stop("Failed to clean updater directory: " + cleaned.error());
+    if (!cleaned) return stop("Failed to clean updater directory: " + cleaned.error().text());
     result.cleanup_performed = true;
   }
   if (!request.dry_run) {
     if (auto written = updater_manifest_path(config, outside); !written)
-      return stop("Failed to generate updater config: " + written.error());
+      return stop("Failed to generate updater config: " + written.error().text());
     result.updater_config_generated = true;
   }
   auto copied = copy_platform_artifacts(config, request.dry_run, outside.setting());
-  if (!copied) return stop("Failed to copy build artifacts: " + copied.error());
+  if (!copied) return stop("Failed to copy build artifacts: " + copied.error().text());
   result.files_processed = std::move(*copied);
   result.success = true;
   return result;

@@ -43,18 +43,18 @@ Status build_updater_manifest(const std::string& version, const std::string& bun
   const std::string installer = std::string(entry->prefix) + version + std::string(entry->suffix);
   const std::string signature_file = (fs::path(bundle_dir) / entry->folder / (installer + ".sig")).string();
   auto signature = files::read_text_file(signature_file);
-  if (!signature) return fail("Failed to read signature file: " + text::quoted_start(signature_file) + ": " + signature.error());
+  if (!signature) return fail(signature.error().context("Failed to read signature file: " + text::quoted_start(signature_file) + ": "));
 
   UpdaterManifest manifest{version, "Automated release for " + version, time::to_rfc3339(outside.time().now()),
                            {}};
   manifest.platforms[platform] = {std::string(text::trim(*signature)), updater_url + "/" + installer};
 
   auto target = confine_build_write(output_path, outside.setting());
-  if (!target) return fail("Failed to write updater config to " + text::quoted_start(output_path) + ": " + target.error());
+  if (!target) return fail(target.error().context("Failed to write updater config to " + text::quoted_start(output_path) + ": "));
   if (const auto parent = fs::path(output_path).parent_path(); !parent.empty())
     if (auto ok = ensure_directory(parent.string()); !ok) return ok;
   if (auto written = files::write_file_atomic(*target, json::to_pretty_text(manifest)); !written)
-    return fail("Failed to write updater config to " + text::quoted_start(output_path) + ": " + written.error());
+    return fail(written.error().context("Failed to write updater config to " + text::quoted_start(output_path) + ": "));
   return {};
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 Result<store::StoreHandle> open_build_store() {
   auto s = store::Store::open(kBuildStoreFile);
-  if (!s) return fail("Store Build Error: " + s.error());
+  if (!s) return fail(s.error().context("Store Build Error: "));
   return s;
 }
 
@@ -20,16 +20,16 @@ Result<std::optional<std::string>> read_entry(std::string_view key) {
   const auto& stored = v->get_ref<const std::string&>();
   if (!secrets::is_protected(stored)) return std::optional<std::string>(stored);
   auto clear = secrets::unprotect(stored);
-  if (!clear) return fail("Store Build Error: " + std::string(key) + ": " + clear.error());
+  if (!clear) return fail(clear.error().context("Store Build Error: " + std::string(key) + ": "));
   return std::optional<std::string>(std::move(*clear));
 }
 
 Status write_entry(std::string_view key, std::string_view value) {
   HALVO_ASSIGN_OR_RETURN(auto s, open_build_store());
   auto sealed = secrets::protect(value);
-  if (!sealed) return fail("Save Error: " + sealed.error());
+  if (!sealed) return fail(sealed.error().context("Save Error: "));
   if (auto saved = s->set_and_save(std::string(key), std::move(*sealed)); !saved)
-    return fail("Save Error: " + saved.error());
+    return fail(saved.error().context("Save Error: "));
   return {};
 }
 

@@ -41,20 +41,20 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
                                               std::optional<ProjectType> project_type, const time::Clock& clock) {
   sync::Lock lock(gitignore_mutex);
   auto cycle = files::CycleLock::acquire(kGitignore);
-  if (!cycle) return fail("Fehler beim Schreiben der .gitignore: " + cycle.error());  // a folder we cannot write to
+  if (!cycle) return fail(cycle.error().context("Fehler beim Schreiben der .gitignore: "));  // a folder we cannot write to
   // A .gitignore that is a link is rewritten through it, and only where it
   // leads to a file inside the working directory, as the other rewritten files.
   std::error_code ec;
   const fs::path roots[] = {fs::current_path(ec)};
   if (ec) return fail("Fehler beim Schreiben der .gitignore: " + ec.message());
   auto file = paths::resolve_write_through(kGitignore, roots);
-  if (!file) return fail("Fehler beim Schreiben der .gitignore: " + file.error());
+  if (!file) return fail(file.error().context("Fehler beim Schreiben der .gitignore: "));
   std::string existing;
   if (auto bytes = files::read_file_bytes(*file)) {
     if (!text::is_valid_utf8(*bytes)) return fail("Fehler beim Lesen der .gitignore: stream did not contain valid UTF-8");
     existing = std::move(*bytes);
   } else if (!bytes.error().is(ErrorKind::NotFound)) {
-    return fail(bytes.error().kind(), "Fehler beim Lesen der .gitignore: " + bytes.error());
+    return fail(bytes.error().context("Fehler beim Lesen der .gitignore: "));
   }
 
   std::string updated;
@@ -73,7 +73,7 @@ Result<std::string> append_gitignore_patterns(const std::vector<std::string>& pa
   }
 
   if (auto w = files::write_file_atomic_detailed(*file, updated); !w)
-    return fail(w.error().kind(), "Fehler beim Schreiben der .gitignore: " + w.error().cause);
+    return fail(w.error().cause.context("Fehler beim Schreiben der .gitignore: "));
   return ".gitignore erfolgreich aktualisiert (" + std::to_string(updated.size()) + " Zeichen)";
 }
 

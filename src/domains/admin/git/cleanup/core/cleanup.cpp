@@ -56,7 +56,7 @@ CleanupStepResult execute_cleanup_step(CleanupOption step, const json::Value& op
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonic() - start);
   CleanupStepResult result;
   result.success = outcome.has_value();
-  result.message = outcome ? *outcome : outcome.error();
+  result.message = outcome ? *outcome : outcome.error().text();
   result.duration_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, elapsed.count()));
   return result;
 }

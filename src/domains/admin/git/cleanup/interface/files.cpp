@@ -63,7 +63,7 @@ Result<std::optional<std::string>> read_file_safe(std::string_view path) {
   auto bytes = files::read_file_bytes(*target, kMaxReadBytes);
   if (!bytes) {
     if (bytes.error().is(ErrorKind::NotFound)) return std::optional<std::string>{};
-    return fail(bytes.error().kind(), read_error(path, bytes.error()));
+    return fail(bytes.error().kind(), read_error(path, bytes.error().text()));
   }
   if (!text::is_valid_utf8(*bytes)) return fail(read_error(path, "stream did not contain valid UTF-8"));
   return std::optional<std::string>(std::move(*bytes));
@@ -85,7 +85,7 @@ Status write_file_safe(std::string_view path, std::string_view content) {
     if (ec) return fail("Fehler beim Erstellen des Verzeichnisses: " + ec.message());
   }
   if (auto w = files::write_file_atomic_detailed(*target, content); !w)
-    return fail(w.error().kind(), "Fehler beim Schreiben der Datei '" + text::quoted_start(path) + "': " + w.error().cause);
+    return fail(w.error().cause.context("Fehler beim Schreiben der Datei '" + text::quoted_start(path) + "': "));
   return {};
 }
 

@@ -101,7 +101,7 @@ bool check_git_dir(const git::SharedGitConfig& git) {
 Result<std::string> remove_files_from_index(const std::vector<std::string>& patterns, const json::Value& files_map,
                                             const git::SharedGitConfig& git) {
   auto map = json::from_value<std::map<std::string, std::vector<std::string>>>(files_map);
-  if (!map) return fail("Invalid files_map: " + map.error());
+  if (!map) return fail(map.error().context("Invalid files_map: "));
   // Patterns may share paths ("*.log" and "node_modules" both bring
   // node_modules/debug.log): each path is asked for once, in the order the
   // patterns bring them.
@@ -152,7 +152,7 @@ Result<std::string> remove_files_from_index(const std::vector<std::string>& patt
     for (auto& name : *kept) name = shown_of.at(name);
   if (!uncarried.empty()) note("Name nicht als UTF-8 übertragbar, nicht entfernt: " + listed_names(uncarried));
   if (!kept)
-    note("Git-Index nicht prüfbar: " + kept.error());
+    note("Git-Index nicht prüfbar: " + kept.error().text());
   else if (!kept->empty())
     note("Noch im Git-Index: " + listed_names(*kept));
   if (!problems.empty()) return fail("Fehler beim Entfernen aus dem Git-Index: " + text::join(problems, "; "));

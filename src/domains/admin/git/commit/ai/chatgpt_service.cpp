@@ -188,7 +188,7 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   if (auto read = read_chat_reply(response, ChatService::openai).text; !read && !read.error().is(ErrorKind::InvalidData))
     return fail(read.error());
   auto reply = json::from_text<OpenAIResponse>(response.text());
-  if (!reply) return fail(http::decode_error_text(reply.error()));
+  if (!reply) return fail(http::decode_error(reply.error()));
   if (reply->choices.empty()) return fail("No response from OpenAI API");
   return parse_commit_answer(std::string(text::trim(reply->choices.front().message.content)), force_body);
 }
@@ -200,7 +200,7 @@ ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config, const 
                    {"max_tokens", 10},
                    {"temperature", 0.0}};
   auto response = outside.http->send(openai_chat_request(outside, config.api_key, json::write(body)));
-  if (!response) return {false, "Connection failed: " + response.error()};
+  if (!response) return {false, "Connection failed: " + response.error().text()};
   if (response->success()) return {true, "Connection successful"};
   return {false, "API error: " + text::quoted_start(response->text())};
 }

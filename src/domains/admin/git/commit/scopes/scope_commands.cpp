@@ -51,11 +51,11 @@ struct Detected {
 // Load, build, detect: the common steps, each failure with its own context.
 Result<Detected> detect(const std::vector<std::string>& files) {
   auto config = load_commit_scope_config();
-  if (!config) return fail("Failed to load scope config: " + config.error());
+  if (!config) return fail(config.error().context("Failed to load scope config: "));
   auto detector = new_scope_detector(*config);
-  if (!detector) return fail("Failed to create scope detector: " + detector.error());
+  if (!detector) return fail(detector.error().context("Failed to create scope detector: "));
   auto detection = detect_commit_scope(*detector, files);
-  if (!detection) return fail("Failed to detect scope: " + detection.error());
+  if (!detection) return fail(detection.error().context("Failed to detect scope: "));
   return Detected{std::move(*config), std::move(*detection)};
 }
 
@@ -73,12 +73,12 @@ Result<std::string> generate_scope_report(std::vector<std::string> files) {
 
 Result<std::string> load_scope_config_command() {
   auto config = load_commit_scope_config();
-  if (!config) return fail("Failed to load scope config: " + config.error());
+  if (!config) return fail(config.error().context("Failed to load scope config: "));
   return shell::answer(*config);
 }
 
 Result<std::string> save_scope_config_command(ScopeConfig config) {
-  if (auto s = save_commit_scope_config(config); !s) return fail("Failed to save scope config: " + s.error());
+  if (auto s = save_commit_scope_config(config); !s) return fail(s.error().context("Failed to save scope config: "));
   return shell::answer();
 }
 

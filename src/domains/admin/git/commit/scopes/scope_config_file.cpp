@@ -24,7 +24,7 @@ Result<std::string> read_text(const fs::path& p) {
   std::error_code ec;
   if (fs::is_directory(p, ec)) return fail(p.string() + ": Is a directory");
   auto bytes = files::read_file_bytes(p);
-  if (!bytes) return fail(bytes.error().kind(), p.string() + ": " + bytes.error());
+  if (!bytes) return fail(bytes.error().context(p.string() + ": "));
   if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return std::move(*bytes);
 }
@@ -57,7 +57,7 @@ Status save_commit_scope_config(const ScopeConfig& config, const fs::path& folde
   // A text that would not load as the same rule set never replaces the file.
   std::string text = write_scope_config_yaml(config);
   auto back = parse_scope_config_yaml(text);
-  if (!back) return fail("the scope config would not read back from YAML: " + back.error());
+  if (!back) return fail(back.error().context("the scope config would not read back from YAML: "));
   if (!same_scope_config(*back, config)) return fail("the scope config would not read back unchanged from YAML");
   return files::write_file_atomic(target, text);
 }

@@ -42,10 +42,10 @@ ValidationResult run_changelog_generation_check(const Outside& outside) {
   log::info(kDomain, kOrigin, "🔍 Testing changelog generation...");
   auto rendered = render_changelog(outside, std::nullopt, "1.0.0");
   if (!rendered) {
-    log::error(kDomain, kOrigin, "❌ Changelog generation failed: " + rendered.error());
+    log::error(kDomain, kOrigin, "❌ Changelog generation failed: " + rendered.error().text());
     result.passed = false;
     add_issue(result, {"changelog_generation_failed", IssueSeverity::Error, "Changelog generation failed",
-                       "Failed to generate changelog: " + rendered.error(), std::nullopt, std::nullopt,
+                       "Failed to generate changelog: " + rendered.error().text(), std::nullopt, std::nullopt,
                        "Check git repository and commit history"});
     return result;
   }

@@ -109,7 +109,7 @@ void run_probe(const Outside& outside, Probe& p) {
     if (exists) {
       auto placed = place_in_repository(outside, c);
       if (!placed) {
-        p.lines.push_back("  ❌ Error checking Git repository: " + placed.error());
+        p.lines.push_back("  ❌ Error checking Git repository: " + placed.error().text());
       } else {
         if (p.is_check)
           log::info("admin", kPathsOrigin,
@@ -138,9 +138,9 @@ void run_probe(const Outside& outside, Probe& p) {
   if (auto written = probe_writability(outside); written) {
     p.lines.push_back("✅ ChangelogService.update_changelog_file() succeeded");
   } else {
-    p.lines.push_back("❌ ChangelogService.update_changelog_file() failed: " + written.error());
+    p.lines.push_back("❌ ChangelogService.update_changelog_file() failed: " + written.error().text());
     issue(p, "changelog_service_failed", "ChangelogService test failed",
-          "ChangelogService.update_changelog_file() failed: " + written.error(),
+          "ChangelogService.update_changelog_file() failed: " + written.error().text(),
           "Check file permissions and Git repository status");
   }
 }

@@ -91,8 +91,8 @@ ValidationResult run_test_check(const Outside& outside, std::optional<std::chron
     auto run = run_test_command(outside, c.program, c.args, c.working_dir, limit);
     log::debug(kTestDomain, kCheck, "Command executed (or timed out), checking result");
     if (!run) {
-      log::warn(kTestDomain, kCheck, "Test command failed: " + c.program + " - " + run.error());
-      log::warn(kTestDomain, kCheck, "Command execution failed: " + run.error());
+      log::warn(kTestDomain, kCheck, "Test command failed: " + c.program + " - " + run.error().text());
+      log::warn(kTestDomain, kCheck, "Command execution failed: " + run.error().text());
       continue;
     }
     if (run->timed_out) {

@@ -142,7 +142,7 @@ Status update_changelog_file(const Outside& outside, const std::string& entry) {
       continue;
     }
     auto content = read_text_file(candidate);
-    if (!content) return fail("Failed to read existing CHANGELOG.md at " + text::quoted_start(candidate) + ": " + content.error());
+    if (!content) return fail(content.error().context("Failed to read existing CHANGELOG.md at " + text::quoted_start(candidate) + ": "));
     target = candidate;
     repository = fs::path(placed.root);
     existing = std::move(*content);
@@ -170,11 +170,11 @@ Status update_changelog_file(const Outside& outside, const std::string& entry) {
   if (repository) {
     const fs::path roots[] = {*repository};
     auto behind = paths::resolve_write_through(*target, roots);
-    if (!behind) return fail("Failed to write CHANGELOG.md to " + text::quoted_start(*target) + ": " + behind.error());
+    if (!behind) return fail(behind.error().context("Failed to write CHANGELOG.md to " + text::quoted_start(*target) + ": "));
     file = *behind;
   }
   if (auto written = files::write_file_atomic(file, content); !written)
-    return fail("Failed to write CHANGELOG.md to " + text::quoted_start(*target) + ": " + written.error());
+    return fail(written.error().context("Failed to write CHANGELOG.md to " + text::quoted_start(*target) + ": "));
   console_line("✅ CHANGELOG.md successfully written to: " + *target);
   return {};
 }

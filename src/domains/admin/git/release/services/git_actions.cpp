@@ -62,7 +62,7 @@ Result<GitOperationResult> commit_changes(const Outside& outside, const std::str
     const auto cwd = std::filesystem::current_path(ec);
     if (ec) return fail(ec.message());
     auto top = find_git_dir(git::git_config(outside), cwd);
-    if (!top) return fail("Failed to add files to staging: " + text::quoted_start(top.error()));
+    if (!top) return fail("Failed to add files to staging: " + text::quoted_start(top.error().text()));
     repository = git::git_in_folder(outside, top->string());
     auto staged = stage_listed_paths(repository, files);
     if (!staged && !staged.error().run) return fail(staged.error().error);
@@ -79,7 +79,7 @@ Result<GitOperationResult> tag_commit(const Outside& outside, const std::string&
                                       const std::optional<std::string>& commit_hash) {
   const auto start = Clock::now();
   std::string command = "git tag " + name;
-  if (auto valid = git::check_ref_name(name, "tag"); !valid) return refused(valid.error(), command, start);
+  if (auto valid = git::check_ref_name(name, "tag"); !valid) return refused(valid.error().text(), command, start);
   if (commit_hash && commit_hash->starts_with("-"))
     return refused("Invalid commit: " + *commit_hash, command, start);
   std::vector<std::string> args{"tag"};
@@ -94,7 +94,7 @@ Result<GitOperationResult> tag_commit(const Outside& outside, const std::string&
 Result<GitOperationResult> push_branch(const Outside& outside, const std::optional<std::string>& branch, bool tags) {
   const auto start = Clock::now();
   if (branch)
-    if (auto valid = git::check_ref_name(*branch, "branch"); !valid) return refused(valid.error(), "git push", start);
+    if (auto valid = git::check_ref_name(*branch, "branch"); !valid) return refused(valid.error().text(), "git push", start);
   std::vector<std::string> args{"push"};
   if (tags) args.push_back("--tags");
   args.insert(args.end(), {"--", "origin"});

@@ -97,10 +97,10 @@ Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& c
     if (!info.current_version.empty()) previous = info.current_version;
     auto entry = render_changelog(outside, previous, version);
     if (!entry) {
-      result.errors.push_back("Failed to generate changelog: " + entry.error());
+      result.errors.push_back("Failed to generate changelog: " + entry.error().text());
       console_line("❌ " + result.errors.back());
     } else if (auto written = update_changelog_file(outside, *entry); !written) {
-      result.errors.push_back("Failed to update CHANGELOG.md: " + written.error());
+      result.errors.push_back("Failed to update CHANGELOG.md: " + written.error().text());
       console_line("❌ " + result.errors.back());
     } else {
       console_line("✅ Changelog successfully updated");

@@ -57,7 +57,7 @@ std::vector<std::string> smart_commit_arguments(std::string_view message) {
 
 SmartCommitOutcome create_smart_commit(const Outside& outside, std::string_view message, bool auto_stage) {
   const auto found = smart_commit_folder(outside);
-  if (!found) return {false, found.error()};
+  if (!found) return {false, found.error().text()};
   const std::string& folder = *found;
   // Every run in the repository folder (an empty one is the current directory).
   const auto repo = git::git_in_folder(outside, folder);

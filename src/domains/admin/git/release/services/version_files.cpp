@@ -56,7 +56,7 @@ Result<Rewrite> rewrite(VersionFileType type, const std::string& name, const std
       content = std::move(updated);
     } else {
       auto updated = cargo_toml_with_version(old, version);
-      if (!updated) return Rewrite{false, std::move(updated.error())};
+      if (!updated) return Rewrite{false, std::move(updated.error()).text()};
       content = std::move(*updated);
     }
   }
@@ -74,7 +74,7 @@ Result<std::string> package_json_with_version(const std::string& content, const 
 
 Result<std::string> cargo_toml_with_version(const std::string& content, const std::string& version) {
   auto doc = toml::Document::parse(content);
-  if (!doc) return fail("Cargo.toml is not valid TOML: " + doc.error());
+  if (!doc) return fail(doc.error().context("Cargo.toml is not valid TOML: "));
   using toml::ValueKind;
   const ValueKind own = doc->kind({"package", "version"});
   if (own == ValueKind::string) return doc->with_string({"package", "version"}, version);

@@ -164,7 +164,7 @@ TagResult<BackupInfo> BackupManager::create_backup(const std::vector<TagInfo>& t
   // links of its existing part resolved, no ".." climbing back out, and kept
   // to the working tree (outside .git), Documents or the app data folder.
   auto resolved = resolve_backup_path(config_, raw);
-  if (!resolved) return backup_failed("Failed to create backup file: ", resolved.error());
+  if (!resolved) return backup_failed("Failed to create backup file: ", resolved.error().text());
   fs::path path = *resolved;
   if (auto parent = path.parent_path(); !parent.empty()) {
     std::error_code ec;

@@ -439,11 +439,11 @@ std::vector<TagOperationResult> delete_tags_everywhere(const TagManagerConfig& c
   }
   std::optional<std::string> bad_remote;
   for (const auto& remote : config.remotes)
-    if (auto ok = git::check_ref_name(remote, "remote"); !ok && !bad_remote) bad_remote = ok.error();
+    if (auto ok = git::check_ref_name(remote, "remote"); !ok && !bad_remote) bad_remote = ok.error().text();
   std::vector<std::string> valid;
   for (auto& r : results) {
     if (auto ok = git::check_tag_name(r.tag_name); !ok)
-      r.error_message = ok.error();
+      r.error_message = ok.error().text();
     else if (bad_remote)
       r.error_message = bad_remote;
     else

@@ -38,7 +38,7 @@ namespace {
 TagResult<void> check_remotes(const TagManagerConfig& config) {
   for (const auto& remote : config.remotes)
     if (auto ok = git::check_ref_name(remote, "remote"); !ok)
-      return std::unexpected(tag_error::invalid_configuration(ok.error()));
+      return std::unexpected(tag_error::invalid_configuration(ok.error().text()));
   return {};
 }
 
@@ -66,7 +66,7 @@ TagResult<void> check_operation_names(const TagManager& manager, const TagOperat
   using Kind = TagOperation::Kind;
   if (operation.kind == Kind::DeleteOne)
     if (auto ok = git::check_tag_name(operation.tag_name); !ok)
-      return std::unexpected(tag_error::invalid_configuration(ok.error()));
+      return std::unexpected(tag_error::invalid_configuration(ok.error().text()));
   if (operation.kind == Kind::DeleteOne || operation.kind == Kind::DeleteAll) return check_remotes(manager.config);
   return {};
 }

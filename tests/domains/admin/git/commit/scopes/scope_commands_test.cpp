@@ -88,7 +88,7 @@ TEST(ScopeDetector, WeightsRegexThresholdAndPolicy) {
   c.scopes["bad"] = ScopeDefinition{1, {"[oops"}};
   auto broken = new_scope_detector(c);
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error(), "error parsing glob '[oops': unclosed character class; missing ']'");
+  EXPECT_EQ(broken.error().text(), "error parsing glob '[oops': unclosed character class; missing ']'");
   c.scopes.erase("bad");
   c.scopes["api-gateway"].regex = std::vector<std::string>{"(unclosed"};
   EXPECT_FALSE(new_scope_detector(c));
@@ -189,7 +189,7 @@ TEST(ScopeConfigFile, ASaveThatWouldNotReadBackKeepsTheOldFile) {
   broken.policy.only_allow.push_back("not UTF-8: \xff");  // no YAML text holds it
   auto s = save_commit_scope_config(broken, dir.path());
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "the scope config would not read back unchanged from YAML");
+  EXPECT_EQ(s.error().text(), "the scope config would not read back unchanged from YAML");
   EXPECT_EQ(test::read_file(dir / ".commit-scopes.yml"), before);
   auto loaded = load_commit_scope_config(dir.path());
   ASSERT_THAT(loaded, IsOk());

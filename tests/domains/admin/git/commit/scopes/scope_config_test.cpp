@@ -14,7 +14,7 @@ namespace {
 std::string yaml_error(std::string_view text) {
   auto r = parse_scope_config_yaml(text);
   EXPECT_FALSE(r) << text;
-  return r ? "" : r.error();
+  return r ? "" : r.error().text();
 }
 
 constexpr std::string_view kMinimal =
@@ -137,10 +137,10 @@ TEST(ScopeConfigForms, JsonReading) {
   EXPECT_EQ(positional->scopes.at("x").globs, std::vector<std::string>{"a"});
   auto short_policy = json::from_text<ScopeConfig>(R"([1,false,0.5,0.1,1,{},[["x"],true]])");
   ASSERT_FALSE(short_policy);
-  EXPECT_NE(short_policy.error().find("invalid length 2, expected struct ScopePolicy with 3 elements"), std::string::npos);
+  EXPECT_NE(short_policy.error().text().find("invalid length 2, expected struct ScopePolicy with 3 elements"), std::string::npos);
   auto null_entropy = json::from_text<ScopeConfig>(R"([1,false,0.5,0.1,null,{},[["x"],true,true]])");
   ASSERT_FALSE(null_entropy);
-  EXPECT_NE(null_entropy.error().find("expected f64"), std::string::npos);
+  EXPECT_NE(null_entropy.error().text().find("expected f64"), std::string::npos);
   auto inf = default_commit_scope_config();
   inf.max_entropy = INFINITY;
   EXPECT_NE(json::to_text(inf).find(R"("max_entropy":null)"), std::string::npos);

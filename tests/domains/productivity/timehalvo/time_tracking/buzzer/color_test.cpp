@@ -68,7 +68,7 @@ TEST_F(ColorTest, AFailedSendStopsAtOnceAndARepeatSendsAgain) {
   rig.midi->fail_send(5, "device gone");
   auto r = rig.driver->apply_buzzer_color("#00FF00");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "device gone");
+  EXPECT_EQ(r.error().text(), "device gone");
   EXPECT_EQ(rig.midi->wire().size(), 4u);
   EXPECT_EQ(rig.pauses.size(), 4u);
   EXPECT_FALSE(rig.driver->device_state().led_color);
@@ -84,18 +84,18 @@ TEST(BuzzerColor, OnlyAPortNamedLikeTheDialTakesLedMessages) {
   rig.midi->set_outputs({{"Loopback"}, {"time_buzzer"}, {"Synth"}});
   auto r = rig.driver->apply_buzzer_color("#FF0000");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No MIDI output");
+  EXPECT_EQ(r.error().text(), "No MIDI output");
   EXPECT_TRUE(rig.midi->wire().empty());
   EXPECT_TRUE(rig.midi->opened_outputs().empty());
   EXPECT_FALSE(rig.driver->device_state().led_color);
 
   rig.midi->set_outputs({});
-  EXPECT_EQ(rig.driver->apply_buzzer_color(std::nullopt).error(), "No MIDI output");
+  EXPECT_EQ(rig.driver->apply_buzzer_color(std::nullopt).error().text(), "No MIDI output");
   rig.midi->fail_lists("MIDI not available: no sequencer");
-  EXPECT_EQ(rig.driver->apply_buzzer_color(std::nullopt).error(), "No MIDI output");
+  EXPECT_EQ(rig.driver->apply_buzzer_color(std::nullopt).error().text(), "No MIDI output");
   rig.midi->fail_lists(std::nullopt);
   rig.midi->set_outputs({{"TIMEBUZZER", true, /*fails_open=*/true}});
-  EXPECT_EQ(rig.driver->apply_buzzer_color(std::nullopt).error(), "No MIDI output");
+  EXPECT_EQ(rig.driver->apply_buzzer_color(std::nullopt).error().text(), "No MIDI output");
 
   // A name that cannot be read is passed over.
   rig.midi->set_outputs({{"timeBuzzer", false}, {"my timebuzzer"}});

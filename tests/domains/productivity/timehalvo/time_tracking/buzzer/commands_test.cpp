@@ -138,7 +138,7 @@ TEST_F(BuzzerCommands, TheSessionCommandsSwitchTheDialOffWithoutWaitingForIt) {
 std::vector<std::string> port_lines() {
   std::vector<std::string> out;
   auto entries = log::clone_log_store_handle()->snapshot();
-  if (!entries) return {"no log store: " + entries.error()};
+  if (!entries) return {"no log store: " + entries.error().text()};
   for (const auto& e : *entries)
     if (e->scope.function == "debug_list_midi_ports") out.push_back(e->message);
   return out;
@@ -180,13 +180,13 @@ TEST(SystemMidi, WithoutASequencerEveryListFailsCleanly) {
   auto midi = midi::make_system_midi();
   auto out = midi->output_ports();
   ASSERT_FALSE(out);
-  EXPECT_EQ(out.error(), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
+  EXPECT_EQ(out.error().text(), "MIDI not available: no ALSA sequencer (/dev/snd/seq)");
   EXPECT_FALSE(midi->input_ports());
   EXPECT_FALSE(midi->open_output(midi::Port{}, "tb-out"));
   auto driver = buzzer::BuzzerDriver::create({.midi = midi});
   driver->start_buzzer_listener_simple();
   EXPECT_FALSE(driver->running());
-  EXPECT_EQ(driver->apply_buzzer_color("#FF0000").error(), "No MIDI output");
+  EXPECT_EQ(driver->apply_buzzer_color("#FF0000").error().text(), "No MIDI output");
 }
 
 }  // namespace

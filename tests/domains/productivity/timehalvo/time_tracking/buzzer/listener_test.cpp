@@ -82,7 +82,7 @@ TEST_F(ListenerTest, WithoutADialFallsBackToPortZeroButSendsItNoLedMessages) {
                               }));
   EXPECT_TRUE(rig.midi->wire().empty());
   EXPECT_EQ(rig.midi->opened_inputs(), std::vector<std::string>{"Synth in"});
-  EXPECT_EQ(rig.driver->apply_buzzer_color("#FF0000").error(), "No MIDI output");
+  EXPECT_EQ(rig.driver->apply_buzzer_color("#FF0000").error().text(), "No MIDI output");
   EXPECT_TRUE(rig.midi->wire().empty());
 }
 

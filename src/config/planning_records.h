@@ -49,28 +49,15 @@ bool is_reserved_workspace_name(std::string_view name);
 
 }  // namespace halvo::config
 
-template <>
-struct halvo::json::Record<halvo::config::AspectConfig> {
-  using T = halvo::config::AspectConfig;
-  static constexpr std::string_view name = "AspectConfig";
-  static constexpr auto fields = std::make_tuple(field("hours", &T::hours), field("status", &T::status),
-                                                 field("carryover", &T::carryover), field("count_hours", &T::count_hours),
-                                                 field("count_plan", &T::count_plan), field("color", &T::color));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::config::AspectConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::config, AspectConfig,
+                            HALVO_FIELDS(hours, status, carryover, count_hours, count_plan, color));
 
-template <>
-struct halvo::json::Record<halvo::config::Settings> {
-  using T = halvo::config::Settings;
-  static constexpr std::string_view name = "Settings";
-  static constexpr auto fields = std::make_tuple(
-      field("daily_capacity_weekday", &T::daily_capacity_weekday).or_default(),
-      field("daily_capacity_weekend", &T::daily_capacity_weekend).or_default(),
-      field("minimum_chunk_hours", &T::minimum_chunk_hours).or_default(),
-      field("chunk_size", &T::chunk_size).or_default(),
-      field("max_chunk_per_task", &T::max_chunk_per_task).or_default());
-};
-HALVO_JSON_EXTERN_RECORD(halvo::config::Settings);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::config, Settings,
+                            field("daily_capacity_weekday", &C::daily_capacity_weekday).or_default(),
+                            field("daily_capacity_weekend", &C::daily_capacity_weekend).or_default(),
+                            field("minimum_chunk_hours", &C::minimum_chunk_hours).or_default(),
+                            field("chunk_size", &C::chunk_size).or_default(),
+                            field("max_chunk_per_task", &C::max_chunk_per_task).or_default());
 
 // Read by hand: the settings first, whatever the key order, then the workspaces in the order met.
 template <>

@@ -70,54 +70,25 @@ struct TokenCommandResponse {
 
 }  // namespace halvo::token_commands
 
-template <>
-struct halvo::json::Record<halvo::token_commands::ProviderParam> {
-  using C = halvo::token_commands::ProviderParam;
-  static constexpr std::string_view name = "ProviderParam";
-  static constexpr auto fields =
-      std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::token_commands::ProviderParam);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::token_commands, ProviderParam,
+                            field("provider_name", &C::provider_name).alias("provider").alias("providerName"));
 
-template <>
-struct halvo::json::Record<halvo::token_commands::StoreTokensRequest> {
-  using C = halvo::token_commands::StoreTokensRequest;
-  static constexpr std::string_view name = "StoreTokensRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
-                      field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
-                      field("expires_in", &C::expires_in), field("refresh_expires_in", &C::refresh_expires_in),
-                      field("expires_at", &C::expires_at), field("refresh_expires_at", &C::refresh_expires_at));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::token_commands::StoreTokensRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::token_commands, StoreTokensRequest,
+                            field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
+                            HALVO_FIELDS(access_token, refresh_token, expires_in, refresh_expires_in, expires_at,
+                                         refresh_expires_at));
 
-template <>
-struct halvo::json::Record<halvo::token_commands::UpdateProviderConfigRequest> {
-  using C = halvo::token_commands::UpdateProviderConfigRequest;
-  static constexpr std::string_view name = "UpdateProviderConfigRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
-                      field("client_id", &C::client_id), field("client_secret", &C::client_secret),
-                      field("token_url", &C::token_url), field("scope", &C::scope));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::token_commands::UpdateProviderConfigRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::token_commands, UpdateProviderConfigRequest,
+                            field("provider_name", &C::provider_name).alias("provider").alias("providerName"),
+                            HALVO_FIELDS(client_id, client_secret, token_url, scope));
 
-template <>
-struct halvo::json::Record<halvo::token_commands::TokenStatusResponse> {
-  using C = halvo::token_commands::TokenStatusResponse;
-  static constexpr std::string_view name = "TokenStatusResponse";
-  static constexpr auto fields = std::make_tuple(
-      field("status", &C::status), field("message", &C::message), field("requires_reauth", &C::requires_reauth),
-      field("is_refreshing", &C::is_refreshing), field("expires_at", &C::expires_at),
-      field("expires_in_seconds", &C::expires_in_seconds), field("expires_in_days", &C::expires_in_days),
-      field("user_id", &C::user_id), field("last_refresh", &C::last_refresh));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::token_commands::TokenStatusResponse);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::token_commands, TokenStatusResponse,
+                            HALVO_FIELDS(status, message, requires_reauth, is_refreshing, expires_at,
+                                         expires_in_seconds, expires_in_days, user_id, last_refresh));
 
 template <class T>
 struct halvo::json::Record<halvo::token_commands::TokenCommandResponse<T>> {
   using C = halvo::token_commands::TokenCommandResponse<T>;
   static constexpr std::string_view name = "TokenCommandResponse";
-  static constexpr auto fields = std::make_tuple(field("success", &C::success), field("data", &C::data),
-                                                 field("error", &C::error), field("timestamp", &C::timestamp));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(success, data, error, timestamp));
 };

@@ -52,23 +52,8 @@ ProviderConfig default_provider_config();
 
 }  // namespace halvo::token_manager
 
-template <>
-struct halvo::json::Record<halvo::token_manager::ProviderConfig> {
-  using C = halvo::token_manager::ProviderConfig;
-  static constexpr std::string_view name = "ProviderConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("name", &C::name), field("client_id", &C::client_id), field("client_secret", &C::client_secret),
-      field("token_url", &C::token_url), field("scope", &C::scope), field("storage_key", &C::storage_key));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::token_manager::ProviderConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::token_manager, ProviderConfig,
+                            HALVO_FIELDS(name, client_id, client_secret, token_url, scope, storage_key));
 
-template <>
-struct halvo::json::Record<halvo::token_manager::OAuthTokens> {
-  using C = halvo::token_manager::OAuthTokens;
-  static constexpr std::string_view name = "OAuthTokens";
-  static constexpr auto fields =
-      std::make_tuple(field("access_token", &C::access_token), field("refresh_token", &C::refresh_token),
-                      field("expires_in", &C::expires_in), field("expires_at", &C::expires_at),
-                      field("refresh_expires_at", &C::refresh_expires_at));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::token_manager::OAuthTokens);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::token_manager, OAuthTokens,
+                            HALVO_FIELDS(access_token, refresh_token, expires_in, expires_at, refresh_expires_at));

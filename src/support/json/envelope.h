@@ -44,18 +44,16 @@ struct MessageResponse {
 
 template <class T>
 struct Record<CommandResponse<T>> {
+  using C = CommandResponse<T>;
   static constexpr std::string_view name = "CommandResponse";
-  static constexpr auto fields = std::make_tuple(field("success", &CommandResponse<T>::success),
-                                                 field("data", &CommandResponse<T>::data),
-                                                 field("error", &CommandResponse<T>::error));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(success, data, error));
 };
 
 template <>
 struct Record<MessageResponse> {
+  using C = MessageResponse;
   static constexpr std::string_view name = "MessageResponse";
-  static constexpr auto fields = std::make_tuple(field("success", &MessageResponse::success),
-                                                 field("message", &MessageResponse::message),
-                                                 field("data", &MessageResponse::data));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(success, message, data));
 };
 
 }  // namespace halvo::json

@@ -55,6 +55,9 @@
 // A record described in a header is followed there by HALVO_JSON_EXTERN_RECORD(T), and the
 // header's .cpp says HALVO_JSON_RECORD_INSTANCE(T); the record's readers and writers are then
 // compiled in that one file. A record described inside a .cpp needs neither.
+// A record whose keys are its members' names says each name once, the whole description and
+// its extern declaration in one: HALVO_JSON_EXTERN_RECORD_OF(halvo::room, T, HALVO_FIELDS(a, b))
+// (support/json/field.h).
 //
 // Field options (chain them):
 //   .or_default()        absent key, or an array that ends before the field -> M{}

@@ -87,30 +87,16 @@ struct halvo::json::EnumNames<halvo::roadmap::ScoreLevel> {
       {{E::Low, "low"}, {E::Medium, "medium"}, {E::High, "high"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::roadmap::RoadmapItem> {
-  using T = halvo::roadmap::RoadmapItem;
-  static constexpr std::string_view name = "RoadmapItem";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id).read_with(&halvo::roadmap::read_item_id).write_with(&halvo::roadmap::item_id_value),
-      field("type", &T::type), field("module", &T::module), field("title", &T::title),
-      field("description", &T::description), field("status", &T::status),
-      field("created_at", &T::created_at)
-          .read_with(&halvo::roadmap::read_item_instant)
-          .write_with(&halvo::roadmap::item_instant_value),
-      field("updated_at", &T::updated_at)
-          .read_with(&halvo::roadmap::read_item_instant)
-          .write_with(&halvo::roadmap::item_instant_value),
-      field("priority", &T::priority), field("effort_estimate", &T::effort_estimate),
-      field("impact_score", &T::impact_score), field("tags", &T::tags), field("linked_to", &T::linked_to),
-      field("progress", &T::progress));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::roadmap::RoadmapItem);
+HALVO_JSON_EXTERN_RECORD_OF(
+    halvo::roadmap, RoadmapItem,
+    field("id", &C::id).read_with(&halvo::roadmap::read_item_id).write_with(&halvo::roadmap::item_id_value),
+    HALVO_FIELDS(type, module, title, description, status),
+    field("created_at", &C::created_at)
+        .read_with(&halvo::roadmap::read_item_instant)
+        .write_with(&halvo::roadmap::item_instant_value),
+    field("updated_at", &C::updated_at)
+        .read_with(&halvo::roadmap::read_item_instant)
+        .write_with(&halvo::roadmap::item_instant_value),
+    HALVO_FIELDS(priority, effort_estimate, impact_score, tags, linked_to, progress));
 
-template <>
-struct halvo::json::Record<halvo::roadmap::RoadmapModuleInsertRow> {
-  using T = halvo::roadmap::RoadmapModuleInsertRow;
-  static constexpr std::string_view name = "RoadmapModuleInsertRow";
-  static constexpr auto fields = std::make_tuple(field("name", &T::name));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::roadmap::RoadmapModuleInsertRow);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::roadmap, RoadmapModuleInsertRow, HALVO_FIELDS(name));

@@ -36,14 +36,5 @@ Result<std::optional<WithingsAuthConfig>> get_withings_config();
 
 }  // namespace halvo::withings
 
-template <>
-struct halvo::json::Record<halvo::withings::WithingsAuthConfig> {
-  using T = halvo::withings::WithingsAuthConfig;
-  static constexpr std::string_view name = "WithingsAuthConfig";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields =
-      std::make_tuple(field("client_id", &T::client_id), field("client_secret", &T::client_secret),
-                      field("redirect_uri", &T::redirect_uri), field("auth_url", &T::auth_url),
-                      field("token_url", &T::token_url));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsAuthConfig);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::withings, WithingsAuthConfig,
+                                  HALVO_FIELDS(client_id, client_secret, redirect_uri, auth_url, token_url));

@@ -73,49 +73,22 @@ Result<time::Instant> read_measurement_timestamp(const json::Value& v);
 
 }  // namespace halvo::withings
 
-template <>
-struct halvo::json::Record<halvo::withings::WithingsMeasurementRequest> {
-  using T = halvo::withings::WithingsMeasurementRequest;
-  static constexpr std::string_view name = "WithingsMeasurementRequest";
-  static constexpr auto fields = std::make_tuple(
-      field("measurement_date", &T::measurement_date), field("measurement_timestamp", &T::measurement_timestamp),
-      field("weight_kg", &T::weight_kg), field("body_fat_percent", &T::body_fat_percent),
-      field("fat_free_mass_kg", &T::fat_free_mass_kg), field("fat_mass_kg", &T::fat_mass_kg),
-      field("muscle_mass_kg", &T::muscle_mass_kg), field("body_water_kg", &T::body_water_kg),
-      field("body_water_percent", &T::body_water_percent), field("bone_mass_kg", &T::bone_mass_kg),
-      field("visceral_fat", &T::visceral_fat), field("basal_metabolic_rate", &T::basal_metabolic_rate),
-      field("device_id", &T::device_id), field("withings_user_id", &T::withings_user_id),
-      field("raw_data", &T::raw_data));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsMeasurementRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::withings, WithingsMeasurementRequest,
+                            HALVO_FIELDS(measurement_date, measurement_timestamp, weight_kg, body_fat_percent,
+                                         fat_free_mass_kg, fat_mass_kg, muscle_mass_kg, body_water_kg,
+                                         body_water_percent, bone_mass_kg, visceral_fat, basal_metabolic_rate,
+                                         device_id, withings_user_id, raw_data));
 
-template <>
-struct halvo::json::Record<halvo::withings::WithingsSyncRequest> {
-  using T = halvo::withings::WithingsSyncRequest;
-  static constexpr std::string_view name = "WithingsSyncRequest";
-  static constexpr auto fields = std::make_tuple(field("measurements", &T::measurements));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsSyncRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::withings, WithingsSyncRequest, HALVO_FIELDS(measurements));
 
-template <>
-struct halvo::json::Record<halvo::withings::WithingsMeasurement> {
-  using T = halvo::withings::WithingsMeasurement;
-  static constexpr std::string_view name = "WithingsMeasurement";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id),
-      field("measurement_date", &T::measurement_date)
-          .read_with(&halvo::withings::read_measurement_date)
-          .write_with(&halvo::withings::measurement_date_value),
-      field("measurement_timestamp", &T::measurement_timestamp)
-          .read_with(&halvo::withings::read_measurement_timestamp)
-          .write_with(&halvo::withings::measurement_timestamp_value),
-      field("weight_kg", &T::weight_kg), field("body_fat_percent", &T::body_fat_percent),
-      field("fat_free_mass_kg", &T::fat_free_mass_kg), field("fat_mass_kg", &T::fat_mass_kg),
-      field("muscle_mass_kg", &T::muscle_mass_kg), field("body_water_kg", &T::body_water_kg),
-      field("body_water_percent", &T::body_water_percent), field("bone_mass_kg", &T::bone_mass_kg),
-      field("visceral_fat", &T::visceral_fat), field("basal_metabolic_rate", &T::basal_metabolic_rate),
-      field("fat_free_mass_percent", &T::fat_free_mass_percent), field("bmi", &T::bmi),
-      field("device_id", &T::device_id), field("withings_user_id", &T::withings_user_id),
-      field("raw_data", &T::raw_data));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::WithingsMeasurement);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::withings, WithingsMeasurement, HALVO_FIELDS(id),
+                            field("measurement_date", &C::measurement_date)
+                                .read_with(&halvo::withings::read_measurement_date)
+                                .write_with(&halvo::withings::measurement_date_value),
+                            field("measurement_timestamp", &C::measurement_timestamp)
+                                .read_with(&halvo::withings::read_measurement_timestamp)
+                                .write_with(&halvo::withings::measurement_timestamp_value),
+                            HALVO_FIELDS(weight_kg, body_fat_percent, fat_free_mass_kg, fat_mass_kg, muscle_mass_kg,
+                                         body_water_kg, body_water_percent, bone_mass_kg, visceral_fat,
+                                         basal_metabolic_rate, fat_free_mass_percent, bmi, device_id, withings_user_id,
+                                         raw_data));

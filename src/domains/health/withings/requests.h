@@ -26,34 +26,10 @@ struct SyncDateRequest {
 
 }  // namespace halvo::withings
 
-template <>
-struct halvo::json::Record<halvo::withings::OAuthStateRequest> {
-  using T = halvo::withings::OAuthStateRequest;
-  static constexpr std::string_view name = "OAuthStateRequest";
-  static constexpr auto fields = std::make_tuple(field("state", &T::state));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::OAuthStateRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::withings, OAuthStateRequest, HALVO_FIELDS(state));
 
-template <>
-struct halvo::json::Record<halvo::withings::RegisterOAuthCallbackRequest> {
-  using T = halvo::withings::RegisterOAuthCallbackRequest;
-  static constexpr std::string_view name = "RegisterOAuthCallbackRequest";
-  static constexpr auto fields = std::make_tuple(field("scheme", &T::scheme), field("handler", &T::handler));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::RegisterOAuthCallbackRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::withings, RegisterOAuthCallbackRequest, HALVO_FIELDS(scheme, handler));
 
-template <>
-struct halvo::json::Record<halvo::withings::ShellOpenRequest> {
-  using T = halvo::withings::ShellOpenRequest;
-  static constexpr std::string_view name = "ShellOpenRequest";
-  static constexpr auto fields = std::make_tuple(field("url", &T::url));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::ShellOpenRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::withings, ShellOpenRequest, HALVO_FIELDS(url));
 
-template <>
-struct halvo::json::Record<halvo::withings::SyncDateRequest> {
-  using T = halvo::withings::SyncDateRequest;
-  static constexpr std::string_view name = "SyncDateRequest";
-  static constexpr auto fields = std::make_tuple(field("date", &T::date));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::withings::SyncDateRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::withings, SyncDateRequest, HALVO_FIELDS(date));

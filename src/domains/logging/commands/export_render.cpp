@@ -29,16 +29,8 @@ struct LogstashLine {
 }  // namespace
 }  // namespace halvo::log
 
-template <>
-struct halvo::json::Record<halvo::log::LogstashLine> {
-  using L = halvo::log::LogstashLine;
-  static constexpr std::string_view name = "LogstashLine";
-  static constexpr auto fields =
-      std::make_tuple(field("@timestamp", &L::timestamp), field("@version", &L::version), field("message", &L::message),
-                      field("level", &L::level), field("domain", &L::domain), field("module", &L::module),
-                      field("file", &L::file), field("function", &L::function), field("id", &L::id),
-                      field("source", &L::source), field("context", &L::context));
-};
+HALVO_JSON_RECORD_OF(halvo::log, LogstashLine, field("@timestamp", &C::timestamp), field("@version", &C::version),
+                     HALVO_FIELDS(message, level, domain, module, file, function, id, source, context));
 
 namespace halvo::log {
 namespace {

@@ -34,30 +34,13 @@ template <>
 struct halvo::json::Codec<halvo::log::LogDomain>
     : halvo::json::ValueCodec<halvo::log::LogDomain, halvo::log::read_log_domain, halvo::log::log_domain_json> {};
 
-template <>
-struct halvo::json::Record<halvo::log::LogScope> {
-  using S = halvo::log::LogScope;
-  static constexpr std::string_view name = "LogScope";
-  static constexpr auto fields = std::make_tuple(field("domain", &S::domain), field("module", &S::module),
-                                                 field("file", &S::file), field("function", &S::function),
-                                                 field("line", &S::line));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::log::LogScope);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::log, LogScope, HALVO_FIELDS(domain, module, file, function, line));
 
-template <>
-struct halvo::json::Record<halvo::log::LogEntry> {
-  using E = halvo::log::LogEntry;
-  static constexpr std::string_view name = "LogEntry";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &E::id), field("timestamp", &E::timestamp)
-          .read_with(halvo::log::read_timestamp)
-          .write_with(halvo::log::timestamp_json),
-      field("level", &E::level), field("domain", &E::domain), field("scope", &E::scope),
-      field("message", &E::message), field("context", &E::context), field("source", &E::source),
-      field("session_id", &E::session_id), field("request_id", &E::request_id), field("component", &E::component),
-      field("duration_ms", &E::duration_ms), field("stack_trace", &E::stack_trace));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::log::LogEntry);
+HALVO_JSON_EXTERN_RECORD_OF(
+    halvo::log, LogEntry, HALVO_FIELDS(id),
+    field("timestamp", &C::timestamp).read_with(halvo::log::read_timestamp).write_with(halvo::log::timestamp_json),
+    HALVO_FIELDS(level, domain, scope, message, context, source, session_id, request_id, component, duration_ms,
+                 stack_trace));
 
 // Stored entries are shared; they are written as the entry they point to.
 template <>

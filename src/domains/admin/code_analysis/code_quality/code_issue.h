@@ -245,37 +245,11 @@ struct halvo::json::Codec<halvo::code_quality::SharedList>
   static Value to_value(const T& x) { return Codec<List>::to_value(x.to_vector()); }
 };
 
-template <>
-struct halvo::json::Record<halvo::code_quality::CodeFix> {
-  using T = halvo::code_quality::CodeFix;
-  static constexpr std::string_view name = "CodeFix";
-  static constexpr auto fields = std::make_tuple(field("range", &T::range), field("text", &T::text));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::CodeFix);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_quality, CodeFix, HALVO_FIELDS(range, text));
 
-template <>
-struct halvo::json::Record<halvo::code_quality::CodeIssue> {
-  using T = halvo::code_quality::CodeIssue;
-  static constexpr std::string_view name = "CodeIssue";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("issue_type", &T::issue_type), field("category", &T::category),
-      field("code", &T::code), field("message", &T::message), field("file", &T::file),
-      field("line_number", &T::line_number), field("line", &T::line), field("column", &T::column),
-      field("severity", &T::severity), field("actual_code", &T::actual_code),
-      field("suggestions", &T::suggestions), field("full_text", &T::full_text), field("rule", &T::rule),
-      field("fix", &T::fix), field("full_path", &T::full_path), field("directory", &T::directory),
-      field("file_extension", &T::file_extension), field("location", &T::location),
-      field("raw_line", &T::raw_line), field("metadata", &T::metadata));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::CodeIssue);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::code_quality, CodeIssue,
+                                  HALVO_FIELDS(id, issue_type, category, code, message, file, line_number, line, column,
+                                               severity, actual_code, suggestions, full_text, rule, fix, full_path,
+                                               directory, file_extension, location, raw_line, metadata));
 
-template <>
-struct halvo::json::Record<halvo::code_quality::IssueTab> {
-  using T = halvo::code_quality::IssueTab;
-  static constexpr std::string_view name = "IssueTab";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("title", &T::title), field("icon", &T::icon),
-                      field("count", &T::count), field("issues", &T::issues));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::IssueTab);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_quality, IssueTab, HALVO_FIELDS(id, title, icon, count, issues));

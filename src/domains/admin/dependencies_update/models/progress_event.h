@@ -53,22 +53,7 @@ struct halvo::json::EnumNames<halvo::dependencies_update::UpdateStatus> {
       {{S::Started, "Started"}, {S::InProgress, "InProgress"}, {S::Completed, "Completed"}, {S::Failed, "Failed"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::UpdateProgress> {
-  using T = halvo::dependencies_update::UpdateProgress;
-  static constexpr std::string_view name = "UpdateProgress";
-  static constexpr auto fields =
-      std::make_tuple(field("current", &T::current), field("total", &T::total), field("percentage", &T::percentage));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateProgress);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, UpdateProgress, HALVO_FIELDS(current, total, percentage));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::UpdateProgressEvent> {
-  using T = halvo::dependencies_update::UpdateProgressEvent;
-  static constexpr std::string_view name = "UpdateProgressEvent";
-  static constexpr auto fields = std::make_tuple(field("event_type", &T::event_type), field("status", &T::status),
-                                                 field("message", &T::message), field("progress", &T::progress),
-                                                 field("current_package", &T::current_package),
-                                                 field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateProgressEvent);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, UpdateProgressEvent,
+                            HALVO_FIELDS(event_type, status, message, progress, current_package, timestamp));

@@ -19,8 +19,9 @@ struct NodeJsBody {
 
 template <>
 struct halvo::json::Record<halvo::dependencies_update::NodeJsBody> {
+  using C = halvo::dependencies_update::NodeJsBody;
   static constexpr std::string_view name = "NodeJs";
-  static constexpr auto fields = std::make_tuple(field("manager", &halvo::dependencies_update::NodeJsBody::manager));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(manager));
 };
 
 namespace halvo::dependencies_update {

@@ -144,98 +144,31 @@ HALVO_DEPS_ENUM(halvo::dependencies_update::UpdateOperation, 4, {halvo::dependen
                 {halvo::dependencies_update::UpdateOperation::Audit, "Audit"})
 #undef HALVO_DEPS_ENUM
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::Vulnerability> {
-  using T = halvo::dependencies_update::Vulnerability;
-  static constexpr std::string_view name = "Vulnerability";
-  static constexpr auto fields = std::make_tuple(field("id", &T::id), field("title", &T::title),
-                                                 field("description", &T::description),
-                                                 field("severity", &T::severity), field("cve", &T::cve),
-                                                 field("url", &T::url));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::Vulnerability);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, Vulnerability,
+                            HALVO_FIELDS(id, title, description, severity, cve, url));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::DependencyInfo> {
-  using T = halvo::dependencies_update::DependencyInfo;
-  static constexpr std::string_view name = "DependencyInfo";
-  static constexpr auto fields = std::make_tuple(
-      field("name", &T::name), field("current_version", &T::current_version),
-      field("latest_version", &T::latest_version), field("package_manager", &T::package_manager),
-      field("category", &T::category), field("description", &T::description), field("homepage", &T::homepage),
-      field("repository", &T::repository), field("license", &T::license),
-      field("security_issues", &T::security_issues), field("update_type", &T::update_type),
-      field("is_outdated", &T::is_outdated), field("is_vulnerable", &T::is_vulnerable),
-      field("last_updated", &T::last_updated));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::DependencyInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, DependencyInfo,
+                            HALVO_FIELDS(name, current_version, latest_version, package_manager, category, description,
+                                         homepage, repository, license, security_issues, update_type, is_outdated,
+                                         is_vulnerable, last_updated));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::UpdateSummary> {
-  using T = halvo::dependencies_update::UpdateSummary;
-  static constexpr std::string_view name = "UpdateSummary";
-  static constexpr auto fields = std::make_tuple(
-      field("total_packages", &T::total_packages), field("updated_packages", &T::updated_packages),
-      field("failed_packages", &T::failed_packages), field("security_fixes", &T::security_fixes),
-      field("breaking_changes", &T::breaking_changes), field("update_time", &T::update_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateSummary);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, UpdateSummary,
+                            HALVO_FIELDS(total_packages, updated_packages, failed_packages, security_fixes,
+                                         breaking_changes, update_time));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::UpdateResult> {
-  using T = halvo::dependencies_update::UpdateResult;
-  static constexpr std::string_view name = "UpdateResult";
-  static constexpr auto fields = std::make_tuple(field("success", &T::success),
-                                                 field("updated_packages", &T::updated_packages),
-                                                 field("failed_packages", &T::failed_packages),
-                                                 field("errors", &T::errors), field("warnings", &T::warnings),
-                                                 field("summary", &T::summary));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, UpdateResult,
+                            HALVO_FIELDS(success, updated_packages, failed_packages, errors, warnings, summary));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::SecurityAuditResult> {
-  using T = halvo::dependencies_update::SecurityAuditResult;
-  static constexpr std::string_view name = "SecurityAuditResult";
-  static constexpr auto fields = std::make_tuple(
-      field("vulnerabilities", &T::vulnerabilities), field("total_vulnerabilities", &T::total_vulnerabilities),
-      field("critical_count", &T::critical_count), field("high_count", &T::high_count),
-      field("medium_count", &T::medium_count), field("low_count", &T::low_count),
-      field("audit_time", &T::audit_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::SecurityAuditResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, SecurityAuditResult,
+                            HALVO_FIELDS(vulnerabilities, total_vulnerabilities, critical_count, high_count,
+                                         medium_count, low_count, audit_time));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::PackageManagerInfo> {
-  using T = halvo::dependencies_update::PackageManagerInfo;
-  static constexpr std::string_view name = "PackageManagerInfo";
-  static constexpr auto fields = std::make_tuple(field("manager", &T::manager),
-                                                 field("is_available", &T::is_available),
-                                                 field("version", &T::version),
-                                                 field("config_file", &T::config_file),
-                                                 field("lock_file", &T::lock_file));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::PackageManagerInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, PackageManagerInfo,
+                            HALVO_FIELDS(manager, is_available, version, config_file, lock_file));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::DependenciesConfig> {
-  using T = halvo::dependencies_update::DependenciesConfig;
-  static constexpr std::string_view name = "DependenciesConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("auto_update", &T::auto_update), field("security_audit", &T::security_audit),
-      field("dry_run_default", &T::dry_run_default), field("backup_before_update", &T::backup_before_update),
-      field("exclude_patterns", &T::exclude_patterns), field("include_patterns", &T::include_patterns),
-      field("max_concurrent_updates", &T::max_concurrent_updates));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::DependenciesConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, DependenciesConfig,
+                            HALVO_FIELDS(auto_update, security_audit, dry_run_default, backup_before_update,
+                                         exclude_patterns, include_patterns, max_concurrent_updates));
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::UpdateRequest> {
-  using T = halvo::dependencies_update::UpdateRequest;
-  static constexpr std::string_view name = "UpdateRequest";
-  static constexpr auto fields = std::make_tuple(field("packages", &T::packages),
-                                                 field("package_manager", &T::package_manager),
-                                                 field("operation", &T::operation), field("dry_run", &T::dry_run),
-                                                 field("force", &T::force));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::UpdateRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, UpdateRequest,
+                            HALVO_FIELDS(packages, package_manager, operation, dry_run, force));

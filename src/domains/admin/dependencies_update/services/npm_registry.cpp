@@ -24,12 +24,8 @@ struct RegistryResponse {
 }  // namespace
 }  // namespace halvo::dependencies_update
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::RegistryResponse> {
-  using T = halvo::dependencies_update::RegistryResponse;
-  static constexpr std::string_view name = "RegistryResponse";
-  static constexpr auto fields = std::make_tuple(field("version", &T::version), field("dist-tags", &T::dist_tags));
-};
+HALVO_JSON_RECORD_OF(halvo::dependencies_update, RegistryResponse, HALVO_FIELDS(version),
+                     field("dist-tags", &C::dist_tags));
 
 namespace halvo::dependencies_update {
 

@@ -35,11 +35,5 @@ Status save_version_cache(const time::Clock& clock, const VersionCache& cache);
 
 }  // namespace halvo::dependencies_update
 
-template <>
-struct halvo::json::Record<halvo::dependencies_update::VersionCache> {
-  using T = halvo::dependencies_update::VersionCache;
-  static constexpr std::string_view name = "VersionCache";
-  static constexpr auto fields = std::make_tuple(field("versions", &T::versions), field("timestamp", &T::timestamp),
-                                                 field("cache_duration", &T::cache_duration));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dependencies_update::VersionCache);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dependencies_update, VersionCache,
+                            HALVO_FIELDS(versions, timestamp, cache_duration));

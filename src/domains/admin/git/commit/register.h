@@ -1,5 +1,5 @@
 #pragma once
-// Binds the commands of the commit composer; their rows are in commands/commands.cpp.
+// Binds the commands of the commit composer; their rows are in commands.cpp.
 #include "platform/shell/dispatcher.h"
 #include "platform/outside/outside.h"
 

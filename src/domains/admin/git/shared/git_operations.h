@@ -64,26 +64,10 @@ Result<std::uint64_t> parse_count(std::string_view text, std::uint64_t max = UIN
 
 }  // namespace halvo::git
 
-template <>
-struct halvo::json::Record<halvo::git::LastCommitInfo> {
-  using R = halvo::git::LastCommitInfo;
-  static constexpr std::string_view name = "LastCommitInfo";
-  static constexpr auto fields = std::make_tuple(field("hash", &R::hash), field("author", &R::author),
-                                                 field("email", &R::email), field("message", &R::message),
-                                                 field("date", &R::date));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::git::LastCommitInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::git, LastCommitInfo, HALVO_FIELDS(hash, author, email, message, date));
 
-template <>
-struct halvo::json::Record<halvo::git::RepositoryInfo> {
-  using R = halvo::git::RepositoryInfo;
-  static constexpr std::string_view name = "RepositoryInfo";
-  static constexpr auto fields =
-      std::make_tuple(field("path", &R::path), field("remote_url", &R::remote_url),
-                      field("current_branch", &R::current_branch),
-                      field("is_git_repository", &R::is_git_repository), field("last_updated", &R::last_updated));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::git::RepositoryInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::git, RepositoryInfo,
+                            HALVO_FIELDS(path, remote_url, current_branch, is_git_repository, last_updated));
 
 template <>
 struct halvo::json::Record<halvo::git::GitRepositoryStatus> {

@@ -52,12 +52,9 @@ RepositoryStatus<Commit> build_repository_status(std::string current_branch, Sta
 // The JSON fields of a status record, in the order both records write them.
 template <class Commit>
 constexpr auto repository_status_fields() {
-  using R = RepositoryStatus<Commit>;
-  using json::field;
-  return std::make_tuple(field("current_branch", &R::current_branch), field("is_clean", &R::is_clean),
-                         field("uncommitted_changes", &R::uncommitted_changes),
-                         field("untracked_files", &R::untracked_files), field("ahead_count", &R::ahead_count),
-                         field("behind_count", &R::behind_count), field("last_commit", &R::last_commit));
+  using C = RepositoryStatus<Commit>;
+  return std::make_tuple(HALVO_FIELDS(current_branch, is_clean, uncommitted_changes, untracked_files, ahead_count,
+                                      behind_count, last_commit));
 }
 
 }  // namespace halvo::git

@@ -24,12 +24,8 @@ struct VascularHistoryRequest {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::VascularHistoryRequest> {
-  using T = halvo::oura::VascularHistoryRequest;
-  static constexpr std::string_view name = "VascularHistoryRequest";
-  static constexpr auto fields = std::make_tuple(field("startDate", &T::start_date), field("endDate", &T::end_date));
-};
+HALVO_JSON_RECORD_OF(halvo::oura, VascularHistoryRequest, field("startDate", &C::start_date),
+                     field("endDate", &C::end_date));
 
 namespace halvo::oura {
 namespace {

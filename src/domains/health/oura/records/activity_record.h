@@ -46,33 +46,15 @@ struct DailyActivityRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::ActivityContributors> {
-  using T = halvo::oura::ActivityContributors;
-  static constexpr std::string_view name = "ActivityContributors";
-  static constexpr auto fields =
-      std::make_tuple(field("meet_daily_targets", &T::meet_daily_targets), field("move_every_hour", &T::move_every_hour),
-                      field("recovery_time", &T::recovery_time), field("stay_active", &T::stay_active),
-                      field("training_frequency", &T::training_frequency), field("training_volume", &T::training_volume));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::ActivityContributors);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, ActivityContributors,
+                            HALVO_FIELDS(meet_daily_targets, move_every_hour, recovery_time, stay_active,
+                                         training_frequency, training_volume));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailyActivityRecord> {
-  using T = halvo::oura::DailyActivityRecord;
-  static constexpr std::string_view name = "DailyActivityRecord";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("class_5_min", &T::class_5_min), field("score", &T::score),
-      field("active_calories", &T::active_calories), field("average_met_minutes", &T::average_met_minutes),
-      field("contributors", &T::contributors), field("equivalent_walking_distance", &T::equivalent_walking_distance),
-      field("high_activity_met_minutes", &T::high_activity_met_minutes), field("high_activity_time", &T::high_activity_time),
-      field("inactivity_alerts", &T::inactivity_alerts), field("low_activity_met_minutes", &T::low_activity_met_minutes),
-      field("low_activity_time", &T::low_activity_time), field("medium_activity_met_minutes", &T::medium_activity_met_minutes),
-      field("medium_activity_time", &T::medium_activity_time), field("met", &T::met),
-      field("meters_to_target", &T::meters_to_target), field("non_wear_time", &T::non_wear_time),
-      field("resting_time", &T::resting_time), field("sedentary_met_minutes", &T::sedentary_met_minutes),
-      field("sedentary_time", &T::sedentary_time), field("steps", &T::steps), field("target_calories", &T::target_calories),
-      field("target_meters", &T::target_meters), field("total_calories", &T::total_calories),
-      oura::date_field("day", &T::day), oura::datetime_field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyActivityRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, DailyActivityRecord,
+                            HALVO_FIELDS(id, class_5_min, score, active_calories, average_met_minutes, contributors,
+                                         equivalent_walking_distance, high_activity_met_minutes, high_activity_time,
+                                         inactivity_alerts, low_activity_met_minutes, low_activity_time,
+                                         medium_activity_met_minutes, medium_activity_time, met, meters_to_target,
+                                         non_wear_time, resting_time, sedentary_met_minutes, sedentary_time, steps,
+                                         target_calories, target_meters, total_calories),
+                            oura::date_field("day", &C::day), oura::datetime_field("timestamp", &C::timestamp));

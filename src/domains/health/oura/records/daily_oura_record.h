@@ -61,30 +61,13 @@ json::Value row_instant_value(const Instant& t);
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::AggregatedHeartRate> {
-  using T = halvo::oura::AggregatedHeartRate;
-  static constexpr std::string_view name = "AggregatedHeartRate";
-  static constexpr auto fields =
-      std::make_tuple(field("average_awake_bpm", &T::average_awake_bpm), field("average_rest_bpm", &T::average_rest_bpm));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::AggregatedHeartRate);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, AggregatedHeartRate, HALVO_FIELDS(average_awake_bpm, average_rest_bpm));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailyOuraRecord> {
-  using T = halvo::oura::DailyOuraRecord;
-  static constexpr std::string_view name = "DailyOuraRecord";
-  static constexpr auto fields = std::make_tuple(
-      field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-      field("activity", &T::activity), field("cardiovascular_age", &T::cardiovascular_age),
-      field("readiness", &T::readiness), field("resilience", &T::resilience), field("sleep", &T::sleep),
-      field("full_sleep", &T::full_sleep), field("spo2", &T::spo2), field("stress", &T::stress),
-      field("tag", &T::tag),  // required list
-      field("heartrate", &T::heartrate), field("rest_mode", &T::rest_mode),
-      field("session", &T::session),  // required list
-      field("sleep_time", &T::sleep_time), field("vo2", &T::vo2),
-      field("workout", &T::workout),  // required list
-      field("created_at", &T::created_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value),
-      field("synced_at", &T::synced_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyOuraRecord);
+// tag, session and workout are required lists.
+HALVO_JSON_EXTERN_RECORD_OF(
+    halvo::oura, DailyOuraRecord,
+    field("date", &C::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+    HALVO_FIELDS(activity, cardiovascular_age, readiness, resilience, sleep, full_sleep, spo2, stress, tag, heartrate,
+                 rest_mode, session, sleep_time, vo2, workout),
+    field("created_at", &C::created_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value),
+    field("synced_at", &C::synced_at).read_with(&oura::read_row_instant).write_with(&oura::row_instant_value));

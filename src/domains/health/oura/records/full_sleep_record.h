@@ -41,23 +41,13 @@ struct FullSleepRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::FullSleepRecord> {
-  using T = halvo::oura::FullSleepRecord;
-  static constexpr std::string_view name = "FullSleepRecord";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("average_breath", &T::average_breath), field("average_heart_rate", &T::average_heart_rate),
-      field("average_hrv", &T::average_hrv), field("awake_time", &T::awake_time), field("bedtime_end", &T::bedtime_end),
-      field("bedtime_start", &T::bedtime_start), oura::date_field("day", &T::day),
-      field("deep_sleep_duration", &T::deep_sleep_duration), field("efficiency", &T::efficiency),
-      field("heart_rate", &T::heart_rate), field("hrv", &T::hrv), field("latency", &T::latency),
-      field("light_sleep_duration", &T::light_sleep_duration), field("low_battery_alert", &T::low_battery_alert),
-      field("lowest_heart_rate", &T::lowest_heart_rate), field("movement_30_sec", &T::movement_30_sec),
-      field("period", &T::period), field("readiness", &T::readiness),
-      field("readiness_score_delta", &T::readiness_score_delta), field("rem_sleep_duration", &T::rem_sleep_duration),
-      field("restless_periods", &T::restless_periods), field("sleep_phase_5_min", &T::sleep_phase_5_min),
-      field("sleep_score_delta", &T::sleep_score_delta), field("sleep_algorithm_version", &T::sleep_algorithm_version),
-      field("time_in_bed", &T::time_in_bed), field("total_sleep_duration", &T::total_sleep_duration),
-      field("sleep_type", &T::sleep_type).fallback("type"));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::FullSleepRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, FullSleepRecord,
+                            HALVO_FIELDS(id, average_breath, average_heart_rate, average_hrv, awake_time, bedtime_end,
+                                         bedtime_start),
+                            oura::date_field("day", &C::day),
+                            HALVO_FIELDS(deep_sleep_duration, efficiency, heart_rate, hrv, latency,
+                                         light_sleep_duration, low_battery_alert, lowest_heart_rate, movement_30_sec,
+                                         period, readiness, readiness_score_delta, rem_sleep_duration, restless_periods,
+                                         sleep_phase_5_min, sleep_score_delta, sleep_algorithm_version, time_in_bed,
+                                         total_sleep_duration),
+                            field("sleep_type", &C::sleep_type).fallback("type"));

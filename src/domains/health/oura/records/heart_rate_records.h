@@ -40,46 +40,16 @@ struct Vo2MaxRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::HeartRateEvent> {
-  using T = halvo::oura::HeartRateEvent;
-  static constexpr std::string_view name = "HeartRateEvent";
-  static constexpr auto fields = std::make_tuple(field("bpm", &T::bpm), field("source", &T::source),
-                                                 oura::datetime_field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::HeartRateEvent);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, HeartRateEvent, HALVO_FIELDS(bpm, source),
+                            oura::datetime_field("timestamp", &C::timestamp));
 
-template <>
-struct halvo::json::Record<halvo::oura::Spo2Percentage> {
-  using T = halvo::oura::Spo2Percentage;
-  static constexpr std::string_view name = "Spo2Percentage";
-  static constexpr auto fields = std::make_tuple(field("average", &T::average));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::Spo2Percentage);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, Spo2Percentage, HALVO_FIELDS(average));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailySpo2Record> {
-  using T = halvo::oura::DailySpo2Record;
-  static constexpr std::string_view name = "DailySpo2Record";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("spo2_percentage", &T::spo2_percentage),
-                      field("breathing_disturbance_index", &T::breathing_disturbance_index));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailySpo2Record);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, DailySpo2Record, HALVO_FIELDS(id), oura::date_field("day", &C::day),
+                            HALVO_FIELDS(spo2_percentage, breathing_disturbance_index));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailyCardiovascularAgeRecord> {
-  using T = halvo::oura::DailyCardiovascularAgeRecord;
-  static constexpr std::string_view name = "DailyCardiovascularAgeRecord";
-  static constexpr auto fields = std::make_tuple(oura::date_field("day", &T::day), field("vascular_age", &T::vascular_age));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyCardiovascularAgeRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, DailyCardiovascularAgeRecord, oura::date_field("day", &C::day),
+                            HALVO_FIELDS(vascular_age));
 
-template <>
-struct halvo::json::Record<halvo::oura::Vo2MaxRecord> {
-  using T = halvo::oura::Vo2MaxRecord;
-  static constexpr std::string_view name = "Vo2MaxRecord";
-  static constexpr auto fields = std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day),
-                                                 oura::datetime_field("timestamp", &T::timestamp), field("vo2_max", &T::vo2_max));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::Vo2MaxRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, Vo2MaxRecord, HALVO_FIELDS(id), oura::date_field("day", &C::day),
+                            oura::datetime_field("timestamp", &C::timestamp), HALVO_FIELDS(vo2_max));

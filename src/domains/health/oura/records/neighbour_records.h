@@ -39,22 +39,10 @@ struct halvo::json::EnumNames<halvo::oura::SessionState> {
       {{S::Active, "active"}, {S::Paused, "paused"}, {S::Completed, "completed"}, {S::Cancelled, "cancelled"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::oura::HistorySyncedData> {
-  using T = halvo::oura::HistorySyncedData;
-  static constexpr std::string_view name = "HistorySyncedData";
-  static constexpr auto fields =
-      std::make_tuple(field("start", &T::start).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-                      field("end", &T::end).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-                      field("imported_days", &T::imported_days));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::HistorySyncedData);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, HistorySyncedData,
+                            field("start", &C::start).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+                            field("end", &C::end).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+                            HALVO_FIELDS(imported_days));
 
-template <>
-struct halvo::json::Record<halvo::oura::stored_dates::Row> {
-  using T = halvo::oura::stored_dates::Row;
-  static constexpr std::string_view name = "Row";
-  static constexpr auto fields =
-      std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::stored_dates::Row);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura::stored_dates, Row,
+                            field("date", &C::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));

@@ -31,31 +31,12 @@ struct DailyStressRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::ResilienceContributors> {
-  using T = halvo::oura::ResilienceContributors;
-  static constexpr std::string_view name = "ResilienceContributors";
-  static constexpr auto fields = std::make_tuple(field("sleep_recovery", &T::sleep_recovery),
-                                                 field("daytime_recovery", &T::daytime_recovery), field("stress", &T::stress));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::ResilienceContributors);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, ResilienceContributors,
+                            HALVO_FIELDS(sleep_recovery, daytime_recovery, stress));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailyResilienceRecord> {
-  using T = halvo::oura::DailyResilienceRecord;
-  static constexpr std::string_view name = "DailyResilienceRecord";
-  static constexpr auto fields = std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day),
-                                                 field("contributors", &T::contributors), field("level", &T::level));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyResilienceRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, DailyResilienceRecord, HALVO_FIELDS(id), oura::date_field("day", &C::day),
+                            HALVO_FIELDS(contributors, level));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailyStressRecord> {
-  using T = halvo::oura::DailyStressRecord;
-  static constexpr std::string_view name = "DailyStressRecord";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("stress_high", &T::stress_high),
-                      field("recovery_high", &T::recovery_high), field("day_summary", &T::day_summary),
-                      oura::datetime_field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyStressRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, DailyStressRecord, HALVO_FIELDS(id), oura::date_field("day", &C::day),
+                            HALVO_FIELDS(stress_high, recovery_high, day_summary),
+                            oura::datetime_field("timestamp", &C::timestamp));

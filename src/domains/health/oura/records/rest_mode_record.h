@@ -24,21 +24,9 @@ struct RestModePeriodRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::RestModeEpisode> {
-  using T = halvo::oura::RestModeEpisode;
-  static constexpr std::string_view name = "RestModeEpisode";
-  static constexpr auto fields = std::make_tuple(field("tags", &T::tags), oura::datetime_field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::RestModeEpisode);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, RestModeEpisode, HALVO_FIELDS(tags),
+                            oura::datetime_field("timestamp", &C::timestamp));
 
-template <>
-struct halvo::json::Record<halvo::oura::RestModePeriodRecord> {
-  using T = halvo::oura::RestModePeriodRecord;
-  static constexpr std::string_view name = "RestModePeriodRecord";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), oura::date_field("end_day", &T::end_day), field("end_time", &T::end_time),
-                      field("episodes", &T::episodes), oura::date_field("start_day", &T::start_day),
-                      field("start_time", &T::start_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::RestModePeriodRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, RestModePeriodRecord, HALVO_FIELDS(id),
+                            oura::date_field("end_day", &C::end_day), HALVO_FIELDS(end_time, episodes),
+                            oura::date_field("start_day", &C::start_day), HALVO_FIELDS(start_time));

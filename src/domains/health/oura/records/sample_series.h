@@ -40,30 +40,9 @@ Result<std::optional<std::vector<std::optional<float>>>> read_met_items(const js
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::MeasurementSet> {
-  using T = halvo::oura::MeasurementSet;
-  static constexpr std::string_view name = "MeasurementSet";
-  static constexpr auto fields =
-      std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::MeasurementSet);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, MeasurementSet, HALVO_FIELDS(interval, items, timestamp));
 
-template <>
-struct halvo::json::Record<halvo::oura::ActivityMetData> {
-  using T = halvo::oura::ActivityMetData;
-  static constexpr std::string_view name = "ActivityMetData";
-  static constexpr auto fields = std::make_tuple(field("interval", &T::interval),
-                                                 field("items", &T::items).read_with(&halvo::oura::read_met_items),
-                                                 field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::ActivityMetData);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, ActivityMetData, HALVO_FIELDS(interval),
+                            field("items", &C::items).read_with(&halvo::oura::read_met_items), HALVO_FIELDS(timestamp));
 
-template <>
-struct halvo::json::Record<halvo::oura::SessionDataSet> {
-  using T = halvo::oura::SessionDataSet;
-  static constexpr std::string_view name = "SessionDataSet";
-  static constexpr auto fields =
-      std::make_tuple(field("interval", &T::interval), field("items", &T::items), field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::SessionDataSet);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, SessionDataSet, HALVO_FIELDS(interval, items, timestamp));

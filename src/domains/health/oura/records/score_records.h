@@ -58,56 +58,21 @@ struct ReadinessSnapshot {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::ReadinessContributors> {
-  using T = halvo::oura::ReadinessContributors;
-  static constexpr std::string_view name = "ReadinessContributors";
-  static constexpr auto fields =
-      std::make_tuple(field("activity_balance", &T::activity_balance), field("body_temperature", &T::body_temperature),
-                      field("hrv_balance", &T::hrv_balance), field("previous_day_activity", &T::previous_day_activity),
-                      field("previous_night", &T::previous_night), field("recovery_index", &T::recovery_index),
-                      field("resting_heart_rate", &T::resting_heart_rate), field("sleep_balance", &T::sleep_balance));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::ReadinessContributors);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, ReadinessContributors,
+                            HALVO_FIELDS(activity_balance, body_temperature, hrv_balance, previous_day_activity,
+                                         previous_night, recovery_index, resting_heart_rate, sleep_balance));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailyReadinessRecord> {
-  using T = halvo::oura::DailyReadinessRecord;
-  static constexpr std::string_view name = "DailyReadinessRecord";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("contributors", &T::contributors), oura::date_field("day", &T::day),
-      field("score", &T::score), field("temperature_deviation", &T::temperature_deviation),
-      field("temperature_trend_deviation", &T::temperature_trend_deviation), oura::datetime_field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailyReadinessRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, DailyReadinessRecord, HALVO_FIELDS(id, contributors),
+                            oura::date_field("day", &C::day),
+                            HALVO_FIELDS(score, temperature_deviation, temperature_trend_deviation),
+                            oura::datetime_field("timestamp", &C::timestamp));
 
-template <>
-struct halvo::json::Record<halvo::oura::SleepContributors> {
-  using T = halvo::oura::SleepContributors;
-  static constexpr std::string_view name = "SleepContributors";
-  static constexpr auto fields =
-      std::make_tuple(field("deep_sleep", &T::deep_sleep), field("efficiency", &T::efficiency), field("latency", &T::latency),
-                      field("rem_sleep", &T::rem_sleep), field("restfulness", &T::restfulness), field("timing", &T::timing),
-                      field("total_sleep", &T::total_sleep));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::SleepContributors);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, SleepContributors,
+                            HALVO_FIELDS(deep_sleep, efficiency, latency, rem_sleep, restfulness, timing, total_sleep));
 
-template <>
-struct halvo::json::Record<halvo::oura::DailySleepRecord> {
-  using T = halvo::oura::DailySleepRecord;
-  static constexpr std::string_view name = "DailySleepRecord";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("contributors", &T::contributors), oura::date_field("day", &T::day),
-                      field("score", &T::score), oura::datetime_field("timestamp", &T::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::DailySleepRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, DailySleepRecord, HALVO_FIELDS(id, contributors),
+                            oura::date_field("day", &C::day), HALVO_FIELDS(score),
+                            oura::datetime_field("timestamp", &C::timestamp));
 
-template <>
-struct halvo::json::Record<halvo::oura::ReadinessSnapshot> {
-  using T = halvo::oura::ReadinessSnapshot;
-  static constexpr std::string_view name = "ReadinessSnapshot";
-  static constexpr auto fields = std::make_tuple(field("contributors", &T::contributors), field("score", &T::score),
-                                                 field("temperature_deviation", &T::temperature_deviation),
-                                                 field("temperature_trend_deviation", &T::temperature_trend_deviation));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::ReadinessSnapshot);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, ReadinessSnapshot,
+                            HALVO_FIELDS(contributors, score, temperature_deviation, temperature_trend_deviation));

@@ -22,14 +22,7 @@ struct SessionRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::SessionRecord> {
-  using T = halvo::oura::SessionRecord;
-  static constexpr std::string_view name = "SessionRecord";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), oura::date_field("day", &T::day), field("start_datetime", &T::start_datetime),
-      field("end_datetime", &T::end_datetime), field("session_type", &T::session_type).fallback("type"),
-      field("heart_rate", &T::heart_rate), field("heart_rate_variability", &T::heart_rate_variability),
-      field("mood", &T::mood), field("motion_count", &T::motion_count));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::SessionRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, SessionRecord, HALVO_FIELDS(id), oura::date_field("day", &C::day),
+                            HALVO_FIELDS(start_datetime, end_datetime),
+                            field("session_type", &C::session_type).fallback("type"),
+                            HALVO_FIELDS(heart_rate, heart_rate_variability, mood, motion_count));

@@ -22,21 +22,7 @@ struct SleepTimeRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::OptimalBedtime> {
-  using T = halvo::oura::OptimalBedtime;
-  static constexpr std::string_view name = "OptimalBedtime";
-  static constexpr auto fields =
-      std::make_tuple(field("day_tz", &T::day_tz), field("start_offset", &T::start_offset), field("end_offset", &T::end_offset));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::OptimalBedtime);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, OptimalBedtime, HALVO_FIELDS(day_tz, start_offset, end_offset));
 
-template <>
-struct halvo::json::Record<halvo::oura::SleepTimeRecord> {
-  using T = halvo::oura::SleepTimeRecord;
-  static constexpr std::string_view name = "SleepTimeRecord";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), oura::date_field("day", &T::day), field("optimal_bedtime", &T::optimal_bedtime),
-                      field("recommendation", &T::recommendation), field("status", &T::status));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::SleepTimeRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, SleepTimeRecord, HALVO_FIELDS(id), oura::date_field("day", &C::day),
+                            HALVO_FIELDS(optimal_bedtime, recommendation, status));

@@ -18,14 +18,6 @@ struct EnhancedTagRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::EnhancedTagRecord> {
-  using T = halvo::oura::EnhancedTagRecord;
-  static constexpr std::string_view name = "EnhancedTagRecord";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("tag_type_code", &T::tag_type_code), field("start_time", &T::start_time),
-                      field("end_time", &T::end_time), oura::date_field("start_day", &T::start_day),
-                      oura::date_field("end_day", &T::end_day), field("comment", &T::comment),
-                      field("custom_name", &T::custom_name));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::EnhancedTagRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, EnhancedTagRecord, HALVO_FIELDS(id, tag_type_code, start_time, end_time),
+                            oura::date_field("start_day", &C::start_day), oura::date_field("end_day", &C::end_day),
+                            HALVO_FIELDS(comment, custom_name));

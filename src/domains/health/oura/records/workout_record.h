@@ -20,14 +20,6 @@ struct WorkoutRecord {
 
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::WorkoutRecord> {
-  using T = halvo::oura::WorkoutRecord;
-  static constexpr std::string_view name = "WorkoutRecord";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("activity", &T::activity), field("calories", &T::calories),
-                      oura::date_field("day", &T::day), field("distance", &T::distance), field("end_datetime", &T::end_datetime),
-                      field("intensity", &T::intensity), field("label", &T::label), field("source", &T::source),
-                      field("start_datetime", &T::start_datetime));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::oura::WorkoutRecord);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::oura, WorkoutRecord, HALVO_FIELDS(id, activity, calories),
+                            oura::date_field("day", &C::day),
+                            HALVO_FIELDS(distance, end_datetime, intensity, label, source, start_datetime));

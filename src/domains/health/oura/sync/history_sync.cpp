@@ -16,13 +16,8 @@ struct DateRow {
 };
 }  // namespace halvo::oura
 
-template <>
-struct halvo::json::Record<halvo::oura::DateRow> {
-  using T = halvo::oura::DateRow;
-  static constexpr std::string_view name = "DateRow";
-  static constexpr auto fields =
-      std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
-};
+HALVO_JSON_RECORD_OF(halvo::oura, DateRow,
+                     field("date", &C::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value));
 
 namespace halvo::oura {
 

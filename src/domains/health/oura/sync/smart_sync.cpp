@@ -18,11 +18,11 @@
 
 template <>
 struct halvo::json::Record<halvo::oura::SyncStateRow> {
-  using T = halvo::oura::SyncStateRow;
+  using C = halvo::oura::SyncStateRow;
   static constexpr std::string_view name = "Row";
   static constexpr auto fields =
-      std::make_tuple(field("date", &T::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
-                      field("synced_at", &T::synced_at), field("day_finalized", &T::day_finalized));
+      std::make_tuple(field("date", &C::date).read_with(&oura::read_row_date).write_with(&oura::row_date_value),
+                      HALVO_FIELDS(synced_at, day_finalized));
 };
 
 namespace halvo::oura {

@@ -32,15 +32,8 @@ struct YazioSyncResponse {
 }  // namespace
 }  // namespace halvo::yazio
 
-template <>
-struct halvo::json::Record<halvo::yazio::YazioSyncResponse> {
-  using T = halvo::yazio::YazioSyncResponse;
-  static constexpr std::string_view name = "YazioSyncResponse";
-  static constexpr auto fields = std::make_tuple(
-      field("success", &T::success), field("message", &T::message), field("data_synced", &T::data_synced),
-      field("date", &T::date), field("total_calories", &T::total_calories), field("protein", &T::protein),
-      field("fat", &T::fat), field("carbs", &T::carbs));
-};
+HALVO_JSON_RECORD_OF(halvo::yazio, YazioSyncResponse,
+                     HALVO_FIELDS(success, message, data_synced, date, total_calories, protein, fat, carbs));
 
 namespace halvo::yazio {
 namespace {

@@ -47,10 +47,4 @@ Result<std::string> get_yazio_stored_data(const std::optional<std::string>& date
 
 }  // namespace halvo::yazio
 
-template <>
-struct halvo::json::Record<halvo::yazio::YazioSyncRequest> {
-  using T = halvo::yazio::YazioSyncRequest;
-  static constexpr std::string_view name = "YazioSyncRequest";
-  static constexpr auto fields = std::make_tuple(field("date", &T::date), field("force_sync", &T::force_sync));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::YazioSyncRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, YazioSyncRequest, HALVO_FIELDS(date, force_sync));

@@ -33,12 +33,8 @@ std::optional<std::string> stored_password(const store::Store& store) {
 }  // namespace
 }  // namespace halvo::yazio
 
-template <>
-struct halvo::json::Record<halvo::yazio::YazioSettingsResponse> {
-  using T = halvo::yazio::YazioSettingsResponse;
-  static constexpr std::string_view name = "YazioSettingsResponse";
-  static constexpr auto fields = std::make_tuple(field("hasCredentials", &T::has_credentials), field("username", &T::username));
-};
+HALVO_JSON_RECORD_OF(halvo::yazio, YazioSettingsResponse, field("hasCredentials", &C::has_credentials),
+                     HALVO_FIELDS(username));
 
 namespace halvo::yazio {
 

@@ -62,64 +62,25 @@ struct ConsumedItemsResult {
 }  // namespace
 }  // namespace halvo::yazio
 
-namespace halvo::json {
-using namespace halvo::yazio;
-template <>
-struct Record<ConnectionTestResponse> {
-  using T = ConnectionTestResponse;
-  static constexpr std::string_view name = "ConnectionTestResponse";
-  static constexpr auto fields = std::make_tuple(field("success", &T::success), field("message", &T::message));
-};
-template <>
-struct Record<MealCalories> {
-  using T = MealCalories;
-  static constexpr std::string_view name = "MealCalories";
-  static constexpr auto fields = std::make_tuple(field("calories", &T::calories), field("goal", &T::goal));
-};
-template <>
-struct Record<MealsCalories> {
-  using T = MealsCalories;
-  static constexpr std::string_view name = "MealsCalories";
-  static constexpr auto fields = std::make_tuple(field("breakfast", &T::breakfast), field("lunch", &T::lunch),
-                                                 field("dinner", &T::dinner), field("snack", &T::snack));
-};
-template <>
-struct Record<DailyCaloriesResponse> {
-  using T = DailyCaloriesResponse;
-  static constexpr std::string_view name = "DailyCaloriesResponse";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(
-      field("date", &T::date), field("total_calories", &T::total_calories), field("calories_goal", &T::calories_goal),
-      field("calories_remaining", &T::calories_remaining), field("meals", &T::meals),
-      field("water_intake", &T::water_intake), field("steps", &T::steps));
-};
-template <>
-struct Record<GoalsResponse> {
-  using T = GoalsResponse;
-  static constexpr std::string_view name = "GoalsResponse";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(
-      field("date", &T::date), field("energy_goal", &T::energy_goal), field("protein_goal", &T::protein_goal),
-      field("fat_goal", &T::fat_goal), field("carb_goal", &T::carb_goal), field("water_goal", &T::water_goal),
-      field("steps_goal", &T::steps_goal), field("weight_goal", &T::weight_goal));
-};
-template <>
-struct Record<ConsumedItemDetails> {
-  using T = ConsumedItemDetails;
-  static constexpr std::string_view name = "ConsumedItemDetails";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("product_id", &T::product_id), field("name", &T::name), field("amount", &T::amount),
-      field("serving", &T::serving), field("serving_quantity", &T::serving_quantity), field("daytime", &T::daytime),
-      field("type", &T::type), field("calories", &T::calories));
-};
-template <>
-struct Record<ConsumedItemsResult> {
-  using T = ConsumedItemsResult;
-  static constexpr std::string_view name = "ConsumedItemsResult";
-  static constexpr auto fields = std::make_tuple(field("date", &T::date), field("items", &T::items));
-};
-}  // namespace halvo::json
+HALVO_JSON_RECORD_OF(halvo::yazio, ConnectionTestResponse, HALVO_FIELDS(success, message));
+
+HALVO_JSON_RECORD_OF(halvo::yazio, MealCalories, HALVO_FIELDS(calories, goal));
+
+HALVO_JSON_RECORD_OF(halvo::yazio, MealsCalories, HALVO_FIELDS(breakfast, lunch, dinner, snack));
+
+HALVO_JSON_CAMEL_RECORD_OF(halvo::yazio, DailyCaloriesResponse,
+                           HALVO_FIELDS(date, total_calories, calories_goal, calories_remaining, meals, water_intake,
+                                        steps));
+
+HALVO_JSON_CAMEL_RECORD_OF(halvo::yazio, GoalsResponse,
+                           HALVO_FIELDS(date, energy_goal, protein_goal, fat_goal, carb_goal, water_goal, steps_goal,
+                                        weight_goal));
+
+HALVO_JSON_CAMEL_RECORD_OF(halvo::yazio, ConsumedItemDetails,
+                           HALVO_FIELDS(id, product_id, name, amount, serving, serving_quantity, daytime, type,
+                                        calories));
+
+HALVO_JSON_RECORD_OF(halvo::yazio, ConsumedItemsResult, HALVO_FIELDS(date, items));
 
 namespace halvo::yazio {
 namespace {

@@ -46,31 +46,10 @@ struct halvo::json::EnumNames<halvo::yazio::Daytime> {
       {{D::Breakfast, "breakfast"}, {D::Lunch, "lunch"}, {D::Dinner, "dinner"}, {D::Snack, "snack"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::yazio::UserConsumedItem> {
-  using T = halvo::yazio::UserConsumedItem;
-  static constexpr std::string_view name = "UserConsumedItem";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("date", &T::date), field("daytime", &T::daytime), field("type", &T::type),
-      field("product_id", &T::product_id), field("amount", &T::amount), field("serving", &T::serving),
-      field("serving_quantity", &T::serving_quantity));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserConsumedItem);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, UserConsumedItem,
+                            HALVO_FIELDS(id, date, daytime, type, product_id, amount, serving, serving_quantity));
 
-template <>
-struct halvo::json::Record<halvo::yazio::UserConsumedItemsResponse> {
-  using T = halvo::yazio::UserConsumedItemsResponse;
-  static constexpr std::string_view name = "UserConsumedItemsResponse";
-  static constexpr auto fields =
-      std::make_tuple(field("products", &T::products), field("recipe_portions", &T::recipe_portions),
-                      field("simple_products", &T::simple_products));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserConsumedItemsResponse);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, UserConsumedItemsResponse,
+                            HALVO_FIELDS(products, recipe_portions, simple_products));
 
-template <>
-struct halvo::json::Record<halvo::yazio::Serving> {
-  using T = halvo::yazio::Serving;
-  static constexpr std::string_view name = "Serving";
-  static constexpr auto fields = std::make_tuple(field("serving", &T::serving), field("amount", &T::amount));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::Serving);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, Serving, HALVO_FIELDS(serving, amount));

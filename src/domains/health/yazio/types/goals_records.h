@@ -38,34 +38,14 @@ struct User {
 
 }  // namespace halvo::yazio
 
-template <>
-struct halvo::json::Record<halvo::yazio::UserGoals> {
-  using T = halvo::yazio::UserGoals;
-  static constexpr std::string_view name = "UserGoals";
-  static constexpr auto fields = std::make_tuple(
-      field("energy.energy", &T::energy), field("nutrient.protein", &T::protein), field("nutrient.fat", &T::fat),
-      field("nutrient.carb", &T::carb), field("activity.step", &T::steps), field("bodyvalue.weight", &T::weight),
-      field("water", &T::water));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserGoals);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, UserGoals, field("energy.energy", &C::energy),
+                            field("nutrient.protein", &C::protein), field("nutrient.fat", &C::fat),
+                            field("nutrient.carb", &C::carb), field("activity.step", &C::steps),
+                            field("bodyvalue.weight", &C::weight), HALVO_FIELDS(water));
 
-template <>
-struct halvo::json::Record<halvo::yazio::Goals> {
-  using T = halvo::yazio::Goals;
-  static constexpr std::string_view name = "Goals";
-  static constexpr auto fields = std::make_tuple(
-      field("energy.energy", &T::energy), field("water", &T::water), field("activity.step", &T::steps),
-      field("nutrient.protein", &T::protein), field("nutrient.fat", &T::fat), field("nutrient.carb", &T::carb),
-      field("bodyvalue.weight", &T::weight));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::Goals);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, Goals, field("energy.energy", &C::energy), HALVO_FIELDS(water),
+                            field("activity.step", &C::steps), field("nutrient.protein", &C::protein),
+                            field("nutrient.fat", &C::fat), field("nutrient.carb", &C::carb),
+                            field("bodyvalue.weight", &C::weight));
 
-template <>
-struct halvo::json::Record<halvo::yazio::User> {
-  using T = halvo::yazio::User;
-  static constexpr std::string_view name = "User";
-  static constexpr auto fields =
-      std::make_tuple(field("start_weight", &T::start_weight), field("current_weight", &T::current_weight),
-                      field("goal", &T::goal), field("sex", &T::sex));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::User);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, User, HALVO_FIELDS(start_weight, current_weight, goal, sex));

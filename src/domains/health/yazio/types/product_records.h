@@ -38,33 +38,17 @@ struct Product {
 
 }  // namespace halvo::yazio
 
-template <>
-struct halvo::json::Record<halvo::yazio::Nutrients> {
-  using T = halvo::yazio::Nutrients;
-  static constexpr std::string_view name = "Nutrients";
-  static constexpr auto fields = std::make_tuple(
-      field("energy.energy", &T::energy), field("mineral.calcium", &T::calcium),
-      field("mineral.chlorine", &T::chlorine), field("mineral.copper", &T::copper),
-      field("mineral.fluorine", &T::fluorine), field("mineral.iron", &T::iron),
-      field("mineral.magnesium", &T::magnesium), field("mineral.manganese", &T::manganese),
-      field("mineral.phosphorus", &T::phosphorus), field("mineral.potassium", &T::potassium),
-      field("mineral.sulfur", &T::sulfur), field("mineral.zinc", &T::zinc), field("nutrient.carb", &T::carb),
-      field("nutrient.dietaryfiber", &T::dietaryfiber), field("nutrient.fat", &T::fat),
-      field("nutrient.protein", &T::protein), field("nutrient.sugar", &T::sugar), field("vitamin.a", &T::vitamin_a),
-      field("vitamin.b1", &T::vitamin_b1), field("vitamin.b12", &T::vitamin_b12), field("vitamin.b2", &T::vitamin_b2),
-      field("vitamin.b6", &T::vitamin_b6), field("vitamin.d", &T::vitamin_d), field("vitamin.e", &T::vitamin_e));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::Nutrients);
+HALVO_JSON_EXTERN_RECORD_OF(
+    halvo::yazio, Nutrients, field("energy.energy", &C::energy), field("mineral.calcium", &C::calcium),
+    field("mineral.chlorine", &C::chlorine), field("mineral.copper", &C::copper),
+    field("mineral.fluorine", &C::fluorine), field("mineral.iron", &C::iron), field("mineral.magnesium", &C::magnesium),
+    field("mineral.manganese", &C::manganese), field("mineral.phosphorus", &C::phosphorus),
+    field("mineral.potassium", &C::potassium), field("mineral.sulfur", &C::sulfur), field("mineral.zinc", &C::zinc),
+    field("nutrient.carb", &C::carb), field("nutrient.dietaryfiber", &C::dietaryfiber), field("nutrient.fat", &C::fat),
+    field("nutrient.protein", &C::protein), field("nutrient.sugar", &C::sugar), field("vitamin.a", &C::vitamin_a),
+    field("vitamin.b1", &C::vitamin_b1), field("vitamin.b12", &C::vitamin_b12), field("vitamin.b2", &C::vitamin_b2),
+    field("vitamin.b6", &C::vitamin_b6), field("vitamin.d", &C::vitamin_d), field("vitamin.e", &C::vitamin_e));
 
-template <>
-struct halvo::json::Record<halvo::yazio::Product> {
-  using T = halvo::yazio::Product;
-  static constexpr std::string_view name = "Product";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("name", &T::name), field("is_verified", &T::is_verified),
-      field("is_private", &T::is_private), field("is_deleted", &T::is_deleted), field("has_ean", &T::has_ean),
-      field("category", &T::category), field("producer", &T::producer), field("nutrients", &T::nutrients),
-      field("updated_at", &T::updated_at), field("servings", &T::servings), field("base_unit", &T::base_unit),
-      field("eans", &T::eans), field("language", &T::language), field("countries", &T::countries));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::Product);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, Product,
+                            HALVO_FIELDS(id, name, is_verified, is_private, is_deleted, has_ean, category, producer,
+                                         nutrients, updated_at, servings, base_unit, eans, language, countries));

@@ -48,51 +48,16 @@ struct UserDailySummary {
 
 }  // namespace halvo::yazio
 
-template <>
-struct halvo::json::Record<halvo::yazio::BasicNutrients> {
-  using T = halvo::yazio::BasicNutrients;
-  static constexpr std::string_view name = "BasicNutrients";
-  static constexpr auto fields =
-      std::make_tuple(field("energy.energy", &T::energy), field("nutrient.carb", &T::carb),
-                      field("nutrient.protein", &T::protein), field("nutrient.fat", &T::fat));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::BasicNutrients);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, BasicNutrients, field("energy.energy", &C::energy),
+                            field("nutrient.carb", &C::carb), field("nutrient.protein", &C::protein),
+                            field("nutrient.fat", &C::fat));
 
-template <>
-struct halvo::json::Record<halvo::yazio::Meal> {
-  using T = halvo::yazio::Meal;
-  static constexpr std::string_view name = "Meal";
-  static constexpr auto fields = std::make_tuple(field("energy_goal", &T::energy_goal), field("nutrients", &T::nutrients));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::Meal);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, Meal, HALVO_FIELDS(energy_goal, nutrients));
 
-template <>
-struct halvo::json::Record<halvo::yazio::Meals> {
-  using T = halvo::yazio::Meals;
-  static constexpr std::string_view name = "Meals";
-  static constexpr auto fields = std::make_tuple(field("breakfast", &T::breakfast), field("lunch", &T::lunch),
-                                                 field("dinner", &T::dinner), field("snack", &T::snack));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::Meals);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, Meals, HALVO_FIELDS(breakfast, lunch, dinner, snack));
 
-template <>
-struct halvo::json::Record<halvo::yazio::Units> {
-  using T = halvo::yazio::Units;
-  static constexpr std::string_view name = "Units";
-  static constexpr auto fields =
-      std::make_tuple(field("unit_mass", &T::unit_mass), field("unit_energy", &T::unit_energy),
-                      field("unit_serving", &T::unit_serving), field("unit_length", &T::unit_length));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::Units);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, Units, HALVO_FIELDS(unit_mass, unit_energy, unit_serving, unit_length));
 
-template <>
-struct halvo::json::Record<halvo::yazio::UserDailySummary> {
-  using T = halvo::yazio::UserDailySummary;
-  static constexpr std::string_view name = "UserDailySummary";
-  static constexpr auto fields = std::make_tuple(
-      field("activity_energy", &T::activity_energy), field("consume_activity_energy", &T::consume_activity_energy),
-      field("steps", &T::steps), field("water_intake", &T::water_intake), field("goals", &T::goals),
-      field("units", &T::units), field("meals", &T::meals), field("user", &T::user),
-      field("active_fasting_countdown_template_key", &T::active_fasting_countdown_template_key));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::UserDailySummary);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, UserDailySummary,
+                            HALVO_FIELDS(activity_energy, consume_activity_energy, steps, water_intake, goals, units,
+                                         meals, user, active_fasting_countdown_template_key));

@@ -16,12 +16,5 @@ struct TokenResponse {
 
 }  // namespace halvo::yazio
 
-template <>
-struct halvo::json::Record<halvo::yazio::TokenResponse> {
-  using T = halvo::yazio::TokenResponse;
-  static constexpr std::string_view name = "TokenResponse";
-  static constexpr auto fields =
-      std::make_tuple(field("token_type", &T::token_type), field("access_token", &T::access_token),
-                      field("refresh_token", &T::refresh_token), field("expires_in", &T::expires_in));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::yazio::TokenResponse);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::yazio, TokenResponse,
+                            HALVO_FIELDS(token_type, access_token, refresh_token, expires_in));

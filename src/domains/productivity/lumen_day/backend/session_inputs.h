@@ -46,19 +46,12 @@ Result<std::vector<SessionInput>> get_ordered_session_inputs(const SupabaseClien
 
 }  // namespace halvo::lumen_day
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::SessionInput> {
-  using T = halvo::lumen_day::SessionInput;
-  static constexpr std::string_view name = "SessionInput";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id)
-          .read_with(&halvo::lumen_day::read_optional_uuid_field)
-          .write_with(&halvo::lumen_day::optional_uuid_field_value)
-          .skip_if_none(),
-      field("session_id", &T::session_id), field("step", &T::step), field("input_type", &T::input_type),
-      field("value", &T::value), field("meta", &T::meta).skip_if_none());
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionInput);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, SessionInput,
+                            field("id", &C::id)
+                                .read_with(&halvo::lumen_day::read_optional_uuid_field)
+                                .write_with(&halvo::lumen_day::optional_uuid_field_value)
+                                .skip_if_none(),
+                            HALVO_FIELDS(session_id, step, input_type, value), field("meta", &C::meta).skip_if_none());
 
 template <>
 struct halvo::shell::ArgReader<halvo::lumen_day::SessionInput> {

@@ -67,13 +67,5 @@ std::string completed_since_text(const time::Clock& clock);
 
 }  // namespace halvo::lumen_day
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::SupabaseSession> {
-  using T = halvo::lumen_day::SupabaseSession;
-  static constexpr std::string_view name = "SupabaseSession";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("session_type", &T::session_type), field("state", &T::state),
-                      field("current_step", &T::current_step), field("completed_steps", &T::completed_steps),
-                      field("start_time", &T::start_time), field("end_time", &T::end_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SupabaseSession);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, SupabaseSession,
+                            HALVO_FIELDS(id, session_type, state, current_step, completed_steps, start_time, end_time));

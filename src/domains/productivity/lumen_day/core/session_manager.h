@@ -76,13 +76,6 @@ class SessionManager {
 
 }  // namespace halvo::lumen_day
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::SessionProgress> {
-  using T = halvo::lumen_day::SessionProgress;
-  static constexpr std::string_view name = "SessionProgress";
-  static constexpr auto fields =
-      std::make_tuple(field("current_step", &T::current_step), field("total_steps", &T::total_steps),
-                      field("completion_percentage", &T::completion_percentage),
-                      field("elapsed_time", &T::elapsed_time), field("estimated_remaining", &T::estimated_remaining));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionProgress);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, SessionProgress,
+                            HALVO_FIELDS(current_step, total_steps, completion_percentage, elapsed_time,
+                                         estimated_remaining));

@@ -46,14 +46,6 @@ std::string date_display(time::Date day, time::Date today);
 
 }  // namespace halvo::lumen_day
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::SessionStats> {
-  using T = halvo::lumen_day::SessionStats;
-  static constexpr std::string_view name = "SessionStats";
-  static constexpr auto fields = std::make_tuple(
-      field("current_streak", &T::current_streak), field("total_sessions", &T::total_sessions),
-      field("this_week_sessions", &T::this_week_sessions), field("completion_rate", &T::completion_rate),
-      field("last_session_date", &T::last_session_date), field("next_goal_milestone", &T::next_goal_milestone),
-      field("sessions_until_milestone", &T::sessions_until_milestone));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::SessionStats);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, SessionStats,
+                            HALVO_FIELDS(current_streak, total_sessions, this_week_sessions, completion_rate,
+                                         last_session_date, next_goal_milestone, sessions_until_milestone));

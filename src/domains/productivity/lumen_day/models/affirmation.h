@@ -46,23 +46,9 @@ struct halvo::json::EnumNames<halvo::lumen_day::AffirmationType> {
       {{E::Morning, "Morning"}, {E::Evening, "Evening"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::Affirmation> {
-  using T = halvo::lumen_day::Affirmation;
-  static constexpr std::string_view name = "Affirmation";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("text", &T::text), field("affirmation_type", &T::affirmation_type),
-      field("is_active", &T::is_active),
-      halvo::lumen_day::instant_field("created_at", &T::created_at),
-      halvo::lumen_day::instant_field("updated_at", &T::updated_at));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::Affirmation);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, Affirmation, HALVO_FIELDS(id, text, affirmation_type, is_active),
+                            halvo::lumen_day::instant_field("created_at", &C::created_at),
+                            halvo::lumen_day::instant_field("updated_at", &C::updated_at));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::AffirmationCreateRequest> {
-  using T = halvo::lumen_day::AffirmationCreateRequest;
-  static constexpr std::string_view name = "AffirmationCreateRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("text", &T::text), field("affirmationType", &T::affirmation_type));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::AffirmationCreateRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, AffirmationCreateRequest, HALVO_FIELDS(text),
+                            field("affirmationType", &C::affirmation_type));

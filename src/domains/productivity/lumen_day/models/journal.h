@@ -76,59 +76,24 @@ json::Value date_field_value(const time::Date& d);
 
 }  // namespace halvo::lumen_day
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::JournalEntry> {
-  using T = halvo::lumen_day::JournalEntry;
-  static constexpr std::string_view name = "JournalEntry";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id),
-      field("date", &T::date).read_with(&halvo::lumen_day::read_date_field).write_with(&halvo::lumen_day::date_field_value),
-      field("gratitude_items", &T::gratitude_items), field("would_be_great_if", &T::would_be_great_if),
-      field("daily_affirmation", &T::daily_affirmation), field("good_deed", &T::good_deed),
-      field("learned_today", &T::learned_today), field("amazing_things", &T::amazing_things),
-      halvo::lumen_day::instant_field("created_at", &T::created_at),
-      halvo::lumen_day::instant_field("updated_at", &T::updated_at));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::JournalEntry);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, JournalEntry, HALVO_FIELDS(id),
+                            field("date", &C::date)
+                                .read_with(&halvo::lumen_day::read_date_field)
+                                .write_with(&halvo::lumen_day::date_field_value),
+                            HALVO_FIELDS(gratitude_items, would_be_great_if, daily_affirmation, good_deed,
+                                         learned_today, amazing_things),
+                            halvo::lumen_day::instant_field("created_at", &C::created_at),
+                            halvo::lumen_day::instant_field("updated_at", &C::updated_at));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::UpdateJournalEntryRequest> {
-  using T = halvo::lumen_day::UpdateJournalEntryRequest;
-  static constexpr std::string_view name = "UpdateJournalEntryRequest";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("gratitude_items", &T::gratitude_items),
-      field("would_be_great_if", &T::would_be_great_if), field("daily_affirmation", &T::daily_affirmation),
-      field("good_deed", &T::good_deed), field("learned_today", &T::learned_today),
-      field("amazing_things", &T::amazing_things));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::UpdateJournalEntryRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, UpdateJournalEntryRequest,
+                            HALVO_FIELDS(id, gratitude_items, would_be_great_if, daily_affirmation, good_deed,
+                                         learned_today, amazing_things));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::MorningScribingRequest> {
-  using T = halvo::lumen_day::MorningScribingRequest;
-  static constexpr std::string_view name = "MorningScribingRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("date", &T::date), field("gratitude_items", &T::gratitude_items),
-                      field("would_be_great_if", &T::would_be_great_if), field("daily_affirmation", &T::daily_affirmation));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::MorningScribingRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, MorningScribingRequest,
+                            HALVO_FIELDS(date, gratitude_items, would_be_great_if, daily_affirmation));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::EveningReflectionRequest> {
-  using T = halvo::lumen_day::EveningReflectionRequest;
-  static constexpr std::string_view name = "EveningReflectionRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("date", &T::date), field("good_deed", &T::good_deed),
-                      field("learned_today", &T::learned_today), field("amazing_things", &T::amazing_things));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::EveningReflectionRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, EveningReflectionRequest,
+                            HALVO_FIELDS(date, good_deed, learned_today, amazing_things));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::JournalStats> {
-  using T = halvo::lumen_day::JournalStats;
-  static constexpr std::string_view name = "JournalStats";
-  static constexpr auto fields =
-      std::make_tuple(field("total_entries", &T::total_entries), field("current_streak", &T::current_streak),
-                      field("completion_rate", &T::completion_rate), field("entries_this_month", &T::entries_this_month));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::JournalStats);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, JournalStats,
+                            HALVO_FIELDS(total_entries, current_streak, completion_rate, entries_this_month));

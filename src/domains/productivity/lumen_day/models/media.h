@@ -56,54 +56,15 @@ std::vector<TimerSound> timer_sounds();
 
 }  // namespace halvo::lumen_day
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::VisualizationData> {
-  using T = halvo::lumen_day::VisualizationData;
-  static constexpr std::string_view name = "VisualizationData";
-  static constexpr auto fields = std::make_tuple(field("image_data", &T::image_data), field("file_name", &T::file_name),
-                                                 field("file_size", &T::file_size), field("mime_type", &T::mime_type));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::VisualizationData);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, VisualizationData,
+                            HALVO_FIELDS(image_data, file_name, file_size, mime_type));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::ExerciseVideoData> {
-  using T = halvo::lumen_day::ExerciseVideoData;
-  static constexpr std::string_view name = "ExerciseVideoData";
-  static constexpr auto fields = std::make_tuple(field("videoUrl", &T::video_url));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::ExerciseVideoData);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, ExerciseVideoData, field("videoUrl", &C::video_url));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::ExerciseVideoResponse> {
-  using T = halvo::lumen_day::ExerciseVideoResponse;
-  static constexpr std::string_view name = "ExerciseVideoResponse";
-  static constexpr auto fields = std::make_tuple(field("video_url", &T::video_url));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::ExerciseVideoResponse);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, ExerciseVideoResponse, HALVO_FIELDS(video_url));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::UploadVisualizationRequest> {
-  using T = halvo::lumen_day::UploadVisualizationRequest;
-  static constexpr std::string_view name = "UploadVisualizationRequest";
-  static constexpr auto fields = std::make_tuple(field("file_path", &T::file_path));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::UploadVisualizationRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, UploadVisualizationRequest, HALVO_FIELDS(file_path));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::FileValidationResult> {
-  using T = halvo::lumen_day::FileValidationResult;
-  static constexpr std::string_view name = "FileValidationResult";
-  static constexpr auto fields = std::make_tuple(field("name", &T::name), field("size", &T::size),
-                                                 field("mime_type", &T::mime_type), field("is_valid", &T::is_valid));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::FileValidationResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, FileValidationResult, HALVO_FIELDS(name, size, mime_type, is_valid));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::TimerSound> {
-  using T = halvo::lumen_day::TimerSound;
-  static constexpr std::string_view name = "TimerSound";
-  static constexpr auto fields = std::make_tuple(field("name", &T::name),
-                                                 field("duration_seconds", &T::duration_seconds),
-                                                 field("is_valid", &T::is_valid));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::TimerSound);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, TimerSound, HALVO_FIELDS(name, duration_seconds, is_valid));

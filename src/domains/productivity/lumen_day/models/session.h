@@ -148,31 +148,17 @@ struct halvo::json::EnumNames<halvo::lumen_day::FlowStep> {
   }};
 };
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::StepTimer> {
-  using T = halvo::lumen_day::StepTimer;
-  static constexpr std::string_view name = "StepTimer";
-  static constexpr auto fields = std::make_tuple(
-      field("step", &T::step),
-      halvo::lumen_day::instant_field("start_time", &T::start_time),
-      halvo::lumen_day::optional_instant_field("end_time", &T::end_time),
-      field("duration_seconds", &T::duration_seconds));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::StepTimer);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, StepTimer, HALVO_FIELDS(step),
+                            halvo::lumen_day::instant_field("start_time", &C::start_time),
+                            halvo::lumen_day::optional_instant_field("end_time", &C::end_time),
+                            HALVO_FIELDS(duration_seconds));
 
-template <>
-struct halvo::json::Record<halvo::lumen_day::Session> {
-  using T = halvo::lumen_day::Session;
-  static constexpr std::string_view name = "Session";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id)
-          .read_with(&halvo::lumen_day::read_optional_uuid_field)
-          .write_with(&halvo::lumen_day::optional_uuid_field_value)
-          .skip_if_none(),
-      field("session_type", &T::session_type), field("state", &T::state), field("current_step", &T::current_step),
-      field("completed_steps", &T::completed_steps),
-      halvo::lumen_day::instant_field("start_time", &T::start_time),
-      halvo::lumen_day::optional_instant_field("end_time", &T::end_time),
-      field("step_timers", &T::step_timers));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::lumen_day::Session);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::lumen_day, Session,
+                            field("id", &C::id)
+                                .read_with(&halvo::lumen_day::read_optional_uuid_field)
+                                .write_with(&halvo::lumen_day::optional_uuid_field_value)
+                                .skip_if_none(),
+                            HALVO_FIELDS(session_type, state, current_step, completed_steps),
+                            halvo::lumen_day::instant_field("start_time", &C::start_time),
+                            halvo::lumen_day::optional_instant_field("end_time", &C::end_time),
+                            HALVO_FIELDS(step_timers));

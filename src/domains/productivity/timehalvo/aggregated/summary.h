@@ -85,49 +85,14 @@ Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db
 
 }  // namespace halvo::aggregated
 
-template <>
-struct halvo::json::Record<halvo::aggregated::SessionFilter> {
-  using T = halvo::aggregated::SessionFilter;
-  static constexpr std::string_view name = "SessionFilter";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(field("start_date", &T::start_date), field("end_date", &T::end_date));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::aggregated::SessionFilter);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::aggregated, SessionFilter, HALVO_FIELDS(start_date, end_date));
 
-template <>
-struct halvo::json::Record<halvo::aggregated::ChartRow> {
-  using T = halvo::aggregated::ChartRow;
-  static constexpr std::string_view name = "ChartRow";
-  static constexpr auto fields = std::make_tuple(field("label", &T::label), field("minutes", &T::minutes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::aggregated::ChartRow);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::aggregated, ChartRow, HALVO_FIELDS(label, minutes));
 
-template <>
-struct halvo::json::Record<halvo::aggregated::CategoryTotal> {
-  using T = halvo::aggregated::CategoryTotal;
-  static constexpr std::string_view name = "CategoryTotal";
-  static constexpr auto fields =
-      std::make_tuple(field("workspace", &T::workspace), field("aspect", &T::aspect), field("minutes", &T::minutes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::aggregated::CategoryTotal);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::aggregated, CategoryTotal, HALVO_FIELDS(workspace, aspect, minutes));
 
-template <>
-struct halvo::json::Record<halvo::aggregated::PeriodSession> {
-  using T = halvo::aggregated::PeriodSession;
-  static constexpr std::string_view name = "PeriodSession";
-  static constexpr auto fields = std::make_tuple(
-      field("workspace", &T::workspace), field("aspect", &T::aspect), field("start_time", &T::start_time),
-      field("end_time", &T::end_time), field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::aggregated::PeriodSession);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::aggregated, PeriodSession,
+                            HALVO_FIELDS(workspace, aspect, start_time, end_time, duration_seconds, notes));
 
-template <>
-struct halvo::json::Record<halvo::aggregated::AggregatedSummary> {
-  using T = halvo::aggregated::AggregatedSummary;
-  static constexpr std::string_view name = "AggregatedSummary";
-  static constexpr auto fields = std::make_tuple(
-      field("total_minutes", &T::total_minutes), field("top_category", &T::top_category),
-      field("monthly_chart", &T::monthly_chart), field("category_chart", &T::category_chart),
-      field("period_sessions", &T::period_sessions));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::aggregated::AggregatedSummary);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::aggregated, AggregatedSummary,
+                            HALVO_FIELDS(total_minutes, top_category, monthly_chart, category_chart, period_sessions));

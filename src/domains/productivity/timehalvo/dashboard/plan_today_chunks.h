@@ -48,21 +48,7 @@ std::string chunk_plan_text(const ChunkPlan& plan);
 
 }  // namespace halvo::dashboard::chunks
 
-template <>
-struct halvo::json::Record<halvo::dashboard::chunks::ShortfallEntry> {
-  using T = halvo::dashboard::chunks::ShortfallEntry;
-  static constexpr std::string_view name = "ShortfallEntry";
-  static constexpr auto fields = std::make_tuple(field("child", &T::child), field("parent", &T::parent),
-                                                 field("shortfall", &T::shortfall), field("status", &T::status));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dashboard::chunks::ShortfallEntry);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dashboard::chunks, ShortfallEntry, HALVO_FIELDS(child, parent, shortfall, status));
 
-template <>
-struct halvo::json::Record<halvo::dashboard::chunks::ChunkEntry> {
-  using T = halvo::dashboard::chunks::ChunkEntry;
-  static constexpr std::string_view name = "ChunkEntry";
-  static constexpr auto fields = std::make_tuple(field("parent", &T::parent), field("child", &T::child),
-                                                 field("use_hours", &T::use_hours),
-                                                 field("shortfall_before", &T::shortfall_before));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::dashboard::chunks::ChunkEntry);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::dashboard::chunks, ChunkEntry,
+                            HALVO_FIELDS(parent, child, use_hours, shortfall_before));

@@ -115,63 +115,19 @@ json::Value write_efficiency_metrics(const EfficiencyMetrics& m);
 
 }  // namespace halvo::gaps
 
-template <>
-struct halvo::json::Record<halvo::gaps::DayHoursInput> {
-  using T = halvo::gaps::DayHoursInput;
-  static constexpr std::string_view name = "DayHoursInput";
-  static constexpr auto fields = std::make_tuple(field("date", &T::date), field("hours", &T::hours));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::gaps::DayHoursInput);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::gaps, DayHoursInput, HALVO_FIELDS(date, hours));
 
-template <>
-struct halvo::json::Record<halvo::gaps::FillGapsRequest> {
-  using T = halvo::gaps::FillGapsRequest;
-  static constexpr std::string_view name = "FillGapsRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("start_date", &T::start_date), field("daily_hours", &T::daily_hours));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::gaps::FillGapsRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::gaps, FillGapsRequest, HALVO_FIELDS(start_date, daily_hours));
 
-template <>
-struct halvo::json::Record<halvo::gaps::SurplusSuggestion> {
-  using T = halvo::gaps::SurplusSuggestion;
-  static constexpr std::string_view name = "SurplusSuggestion";
-  static constexpr auto fields = std::make_tuple(
-      field("date", &T::date), field("workspace", &T::workspace), field("aspect", &T::aspect),
-      field("start_time", &T::start_time), field("end_time", &T::end_time),
-      field("duration_hours", &T::duration_hours), field("notes", &T::notes),
-      field("suggestion_type", &T::suggestion_type));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::gaps::SurplusSuggestion);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::gaps, SurplusSuggestion,
+                            HALVO_FIELDS(date, workspace, aspect, start_time, end_time, duration_hours, notes,
+                                         suggestion_type));
 
-template <>
-struct halvo::json::Record<halvo::gaps::EnhancedGapsRequest> {
-  using T = halvo::gaps::EnhancedGapsRequest;
-  static constexpr std::string_view name = "EnhancedGapsRequest";
-  static constexpr auto fields = std::make_tuple(
-      field("start_date", &T::start_date), field("daily_hours", &T::daily_hours),
-      field("surplus_suggestions", &T::surplus_suggestions), field("total_input_hours", &T::total_input_hours),
-      field("total_shortfall", &T::total_shortfall), field("surplus_hours", &T::surplus_hours));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::gaps::EnhancedGapsRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::gaps, EnhancedGapsRequest,
+                            HALVO_FIELDS(start_date, daily_hours, surplus_suggestions, total_input_hours,
+                                         total_shortfall, surplus_hours));
 
-template <>
-struct halvo::json::Record<halvo::gaps::DetailedEntry> {
-  using T = halvo::gaps::DetailedEntry;
-  static constexpr std::string_view name = "DetailedEntry";
-  static constexpr auto fields = std::make_tuple(
-      field("workspace", &T::workspace), field("aspect", &T::aspect), field("date", &T::date),
-      field("start_time", &T::start_time), field("end_time", &T::end_time),
-      field("duration_hours", &T::duration_hours), field("notes", &T::notes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::gaps::DetailedEntry);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::gaps, DetailedEntry,
+                            HALVO_FIELDS(workspace, aspect, date, start_time, end_time, duration_hours, notes));
 
-template <>
-struct halvo::json::Record<halvo::gaps::DetailedGapsRequest> {
-  using T = halvo::gaps::DetailedGapsRequest;
-  static constexpr std::string_view name = "DetailedGapsRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("start_date", &T::start_date), field("detailed_entries", &T::detailed_entries),
-                      field("total_hours", &T::total_hours));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::gaps::DetailedGapsRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::gaps, DetailedGapsRequest, HALVO_FIELDS(start_date, detailed_entries, total_hours));

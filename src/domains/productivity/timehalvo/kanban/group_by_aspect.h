@@ -26,12 +26,4 @@ std::map<std::string, std::vector<GroupedTask>> group_by_aspect(const std::vecto
 
 }  // namespace halvo::kanban
 
-template <>
-struct halvo::json::Record<halvo::kanban::GroupedTask> {
-  using T = halvo::kanban::GroupedTask;
-  static constexpr std::string_view name = "GroupedTask";
-  static constexpr auto fields =
-      std::make_tuple(field("task", &T::task), field("score", &T::score), field("deadline", &T::deadline),
-                      field("workspace", &T::workspace), field("id", &T::id), field("status", &T::status));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::kanban::GroupedTask);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::kanban, GroupedTask, HALVO_FIELDS(task, score, deadline, workspace, id, status));

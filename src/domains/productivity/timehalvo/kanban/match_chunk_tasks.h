@@ -36,21 +36,12 @@ std::vector<MatchedChunk> match_chunk_tasks(const std::vector<MatchChunk>& chunk
 
 template <>
 struct halvo::json::Record<halvo::kanban::MatchChunk> {
-  using T = halvo::kanban::MatchChunk;
+  using C = halvo::kanban::MatchChunk;
   static constexpr std::string_view name = "ChunkEntry";
-  static constexpr auto fields = std::make_tuple(field("parent", &T::parent), field("child", &T::child),
-                                                 field("shortfall_before", &T::shortfall_before),
-                                                 field("use_hours", &T::use_hours));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(parent, child, shortfall_before, use_hours));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchChunk);
 
-template <>
-struct halvo::json::Record<halvo::kanban::MatchedChunk> {
-  using T = halvo::kanban::MatchedChunk;
-  static constexpr std::string_view name = "MatchedChunk";
-  static constexpr auto fields = std::make_tuple(
-      field("parent", &T::parent), field("child", &T::child), field("use_hours", &T::use_hours),
-      field("shortfall_before", &T::shortfall_before), field("task_id", &T::task_id),
-      field("task_name", &T::task_name), field("score", &T::score), field("deadline", &T::deadline));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchedChunk);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::kanban, MatchedChunk,
+                            HALVO_FIELDS(parent, child, use_hours, shortfall_before, task_id, task_name, score,
+                                         deadline));

@@ -62,30 +62,28 @@ constexpr auto deadline_field() {
 
 template <>
 struct halvo::json::Record<halvo::kanban::TopTaskInput> {
-  using T = halvo::kanban::TopTaskInput;
+  using C = halvo::kanban::TopTaskInput;
   static constexpr std::string_view name = "Task";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect),
-                      field("score", &T::score), halvo::kanban::detail::deadline_field<T>(), field("status", &T::status));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(id, task, aspect, score),
+                                                 halvo::kanban::detail::deadline_field<C>(), HALVO_FIELDS(status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::TopTaskInput);
 
 template <>
 struct halvo::json::Record<halvo::kanban::GroupedTaskInput> {
-  using T = halvo::kanban::GroupedTaskInput;
+  using C = halvo::kanban::GroupedTaskInput;
   static constexpr std::string_view name = "Task";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect), field("score", &T::score),
-      halvo::kanban::detail::deadline_field<T>(), field("workspace", &T::workspace), field("status", &T::status));
+  static constexpr auto fields =
+      std::make_tuple(HALVO_FIELDS(id, task, aspect, score), halvo::kanban::detail::deadline_field<C>(),
+                      HALVO_FIELDS(workspace, status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::GroupedTaskInput);
 
 template <>
 struct halvo::json::Record<halvo::kanban::MatchTaskInput> {
-  using T = halvo::kanban::MatchTaskInput;
+  using C = halvo::kanban::MatchTaskInput;
   static constexpr std::string_view name = "Task";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("task", &T::task), field("aspect", &T::aspect), field("workspace", &T::workspace),
-      field("score", &T::score), halvo::kanban::detail::deadline_field<T>(), field("status", &T::status));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(id, task, aspect, workspace, score),
+                                                 halvo::kanban::detail::deadline_field<C>(), HALVO_FIELDS(status));
 };
 HALVO_JSON_EXTERN_RECORD(halvo::kanban::MatchTaskInput);

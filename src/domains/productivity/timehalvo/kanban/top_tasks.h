@@ -33,12 +33,4 @@ std::int64_t score_rank(double score);
 
 }  // namespace halvo::kanban
 
-template <>
-struct halvo::json::Record<halvo::kanban::TopTask> {
-  using T = halvo::kanban::TopTask;
-  static constexpr std::string_view name = "TopTask";
-  static constexpr auto fields =
-      std::make_tuple(field("aspect", &T::aspect), field("task", &T::task), field("score", &T::score),
-                      field("deadline_days", &T::deadline_days), field("id", &T::id), field("status", &T::status));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::kanban::TopTask);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::kanban, TopTask, HALVO_FIELDS(aspect, task, score, deadline_days, id, status));

@@ -57,24 +57,8 @@ Result<std::vector<TrackingSession>> read_tracking_session_list(const json::Valu
 
 }  // namespace halvo::time_tracking
 
-template <>
-struct halvo::json::Record<halvo::time_tracking::Activity> {
-  using T = halvo::time_tracking::Activity;
-  static constexpr std::string_view name = "Activity";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("workspace", &T::workspace), field("aspect", &T::aspect),
-                      field("start_time", &T::start_time), field("end_time", &T::end_time),
-                      field("duration_seconds", &T::duration_seconds), field("notes", &T::notes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::time_tracking::Activity);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::time_tracking, Activity,
+                            HALVO_FIELDS(id, workspace, aspect, start_time, end_time, duration_seconds, notes));
 
-template <>
-struct halvo::json::Record<halvo::time_tracking::TrackingSession> {
-  using T = halvo::time_tracking::TrackingSession;
-  static constexpr std::string_view name = "TrackingSession";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id), field("workspace", &T::workspace), field("aspect", &T::aspect),
-                      field("start_time", &T::start_time), field("end_time", &T::end_time),
-                      field("notes", &T::notes), field("created_at", &T::created_at));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::time_tracking::TrackingSession);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::time_tracking, TrackingSession,
+                            HALVO_FIELDS(id, workspace, aspect, start_time, end_time, notes, created_at));

@@ -45,13 +45,11 @@ std::optional<SwitchBotRemote> as_remote(RemoteEntry&& e) {
 
 template <>
 struct halvo::json::Record<halvo::switchbot::wire::RemoteEntry> {
-  using T = halvo::switchbot::wire::RemoteEntry;
+  using C = halvo::switchbot::wire::RemoteEntry;
   static constexpr std::string_view name = "SwitchBotDevice";
   static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields =
-      std::make_tuple(field("device_id", &T::device_id), field("device_name", &T::device_name),
-                      field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id),
-                      field("remote_type", &T::remote_type).or_default());
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(device_id, device_name, device_type, hub_device_id),
+                                                 field("remote_type", &C::remote_type).or_default());
 };
 
 namespace halvo::json {

@@ -83,16 +83,8 @@ inline constexpr std::string_view response_name<SwitchBotDeviceStatus> = "Switch
 
 }  // namespace halvo::switchbot
 
-template <>
-struct halvo::json::Record<halvo::switchbot::SwitchBotDevice> {
-  using T = halvo::switchbot::SwitchBotDevice;
-  static constexpr std::string_view name = "SwitchBotDevice";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields =
-      std::make_tuple(field("device_id", &T::device_id), field("device_name", &T::device_name),
-                      field("device_type", &T::device_type), field("hub_device_id", &T::hub_device_id));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDevice);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::switchbot, SwitchBotDevice,
+                                  HALVO_FIELDS(device_id, device_name, device_type, hub_device_id));
 
 template <>
 struct halvo::json::Codec<halvo::switchbot::SwitchBotRemote> {
@@ -103,43 +95,28 @@ struct halvo::json::Codec<halvo::switchbot::SwitchBotRemote> {
   static Value to_value(const T& x) { return Codec<halvo::switchbot::SwitchBotDevice>::to_value(x.device); }
 };
 
-template <>
-struct halvo::json::Record<halvo::switchbot::SwitchBotDevicesBody> {
-  using T = halvo::switchbot::SwitchBotDevicesBody;
-  static constexpr std::string_view name = "SwitchBotDevicesBody";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields =
-      std::make_tuple(field("device_list", &T::device_list), field("infrared_remote_list", &T::infrared_remote_list));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDevicesBody);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::switchbot, SwitchBotDevicesBody,
+                                  HALVO_FIELDS(device_list, infrared_remote_list));
 
 template <class Body>
 struct halvo::json::Record<halvo::switchbot::SwitchBotResponse<Body>> {
-  using T = halvo::switchbot::SwitchBotResponse<Body>;
+  using C = halvo::switchbot::SwitchBotResponse<Body>;
   static constexpr std::string_view name = halvo::switchbot::response_name<Body>;
   static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(field("status_code", &T::status_code), field("message", &T::message),
-                                                 field("body", &T::body));
+  static constexpr auto fields = std::make_tuple(HALVO_FIELDS(status_code, message, body));
 };
 
 template <class Body>
 struct halvo::json::Record<halvo::switchbot::SwitchBotEnvelope<Body>> {
-  using T = halvo::switchbot::SwitchBotEnvelope<Body>;
+  using C = halvo::switchbot::SwitchBotEnvelope<Body>;
   static constexpr std::string_view name = halvo::switchbot::response_name<Body>;
   static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(field("status_code", &T::status_code), field("message", &T::message),
-                                                 field("body", &T::body).or_default());
+  static constexpr auto fields =
+      std::make_tuple(HALVO_FIELDS(status_code, message), field("body", &C::body).or_default());
 };
 
-template <>
-struct halvo::json::Record<halvo::switchbot::SwitchBotDeviceStatus> {
-  using T = halvo::switchbot::SwitchBotDeviceStatus;
-  static constexpr std::string_view name = "SwitchBotDeviceStatus";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(
-      field("device_id", &T::device_id), field("device_type", &T::device_type),
-      field("hub_device_id", &T::hub_device_id).read_with(&switchbot::read_hub_device_id).or_default(),
-      field("battery", &T::battery), field("version", &T::version).read_with(&switchbot::read_version_text),
-      field("temperature", &T::temperature), field("humidity", &T::humidity));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::switchbot::SwitchBotDeviceStatus);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(
+    halvo::switchbot, SwitchBotDeviceStatus, HALVO_FIELDS(device_id, device_type),
+    field("hub_device_id", &C::hub_device_id).read_with(&switchbot::read_hub_device_id).or_default(),
+    HALVO_FIELDS(battery), field("version", &C::version).read_with(&switchbot::read_version_text),
+    HALVO_FIELDS(temperature, humidity));

@@ -73,12 +73,5 @@ Status issue_device_commands(const TuyaClient& client, std::string_view device_i
 
 }  // namespace halvo::tuya
 
-template <>
-struct halvo::json::Record<halvo::tuya::TuyaDeviceProperties> {
-  using T = halvo::tuya::TuyaDeviceProperties;
-  static constexpr std::string_view name = "TuyaDeviceProperties";
-  static constexpr auto fields =
-      std::make_tuple(field("device_id", &T::device_id), field("status", &T::status), field("state", &T::state),
-                      field("value", &T::value), field("last_update", &T::last_update));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaDeviceProperties);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, TuyaDeviceProperties,
+                            HALVO_FIELDS(device_id, status, state, value, last_update));

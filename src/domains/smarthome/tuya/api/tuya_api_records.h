@@ -35,30 +35,16 @@ struct TuyaApiResponse {
 
 }  // namespace halvo::tuya
 
-template <>
-struct halvo::json::Record<halvo::tuya::TuyaConfig> {
-  using T = halvo::tuya::TuyaConfig;
-  static constexpr std::string_view name = "TuyaConfig";
-  static constexpr auto fields = std::make_tuple(field("access_id", &T::access_id), field("access_key", &T::access_key));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, TuyaConfig, HALVO_FIELDS(access_id, access_key));
 
-template <>
-struct halvo::json::Record<halvo::tuya::TuyaTokenResponse> {
-  using T = halvo::tuya::TuyaTokenResponse;
-  static constexpr std::string_view name = "TuyaTokenResponse";
-  static constexpr auto fields =
-      std::make_tuple(field("access_token", &T::access_token), field("refresh_token", &T::refresh_token),
-                      field("uid", &T::uid), field("expire_time", &T::expire_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaTokenResponse);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, TuyaTokenResponse,
+                            HALVO_FIELDS(access_token, refresh_token, uid, expire_time));
 
 template <class R>
 struct halvo::json::Record<halvo::tuya::TuyaApiResponse<R>> {
-  using T = halvo::tuya::TuyaApiResponse<R>;
+  using C = halvo::tuya::TuyaApiResponse<R>;
   static constexpr std::string_view name = "TuyaApiResponse";
-  static constexpr auto fields = std::make_tuple(
-      field("success", &T::success), field("error_code", &T::error_code),
-      field("error_msg", &T::error_msg).alias("msg"), field("numeric_code", &T::numeric_code).alias("code"),
-      field("message", &T::message), field("result", &T::result));
+  static constexpr auto fields =
+      std::make_tuple(HALVO_FIELDS(success, error_code), field("error_msg", &C::error_msg).alias("msg"),
+                      field("numeric_code", &C::numeric_code).alias("code"), HALVO_FIELDS(message, result));
 };

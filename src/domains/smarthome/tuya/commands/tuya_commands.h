@@ -47,11 +47,4 @@ Result<RateLimitInfo> tuya_get_rate_limit_info(TuyaState& state, std::uint32_t o
 
 }  // namespace halvo::tuya
 
-template <>
-struct halvo::json::Record<halvo::tuya::TuyaHomeOverview> {
-  using T = halvo::tuya::TuyaHomeOverview;
-  static constexpr std::string_view name = "TuyaHomeOverview";
-  static constexpr auto fields =
-      std::make_tuple(field("home_id", &T::home_id), field("name", &T::name), field("devices", &T::devices));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaHomeOverview);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, TuyaHomeOverview, HALVO_FIELDS(home_id, name, devices));

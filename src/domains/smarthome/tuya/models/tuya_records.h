@@ -97,58 +97,19 @@ struct halvo::json::EnumNames<halvo::tuya::TuyaDeviceStatus> {
       {{E::Online, "Online"}, {E::Offline, "Offline"}, {E::Error, "Error"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::tuya::TuyaCommand> {
-  using T = halvo::tuya::TuyaCommand;
-  static constexpr std::string_view name = "TuyaCommand";
-  static constexpr auto fields = std::make_tuple(field("code", &T::code),
-                                                 field("value", &T::value).read_with(&halvo::tuya::read_command_value));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaCommand);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, TuyaCommand, HALVO_FIELDS(code),
+                            field("value", &C::value).read_with(&halvo::tuya::read_command_value));
 
-template <>
-struct halvo::json::Record<halvo::tuya::TuyaDevice> {
-  using T = halvo::tuya::TuyaDevice;
-  static constexpr std::string_view name = "TuyaDevice";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("name", &T::name), field("device_type", &T::device_type),
-      field("status", &T::status), field("state", &T::state), field("value", &T::value), field("room", &T::room),
-      field("ip", &T::ip), field("mac", &T::mac), field("version", &T::version));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::TuyaDevice);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, TuyaDevice,
+                            HALVO_FIELDS(id, name, device_type, status, state, value, room, ip, mac, version));
 
-template <>
-struct halvo::json::Record<halvo::tuya::AutoRefreshConfig> {
-  using T = halvo::tuya::AutoRefreshConfig;
-  static constexpr std::string_view name = "AutoRefreshConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("enabled", &T::enabled), field("interval_seconds", &T::interval_seconds),
-      field("min_interval_seconds", &T::min_interval_seconds),
-      field("recommended_interval_seconds", &T::recommended_interval_seconds),
-      field("rate_limit_per_second", &T::rate_limit_per_second));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::AutoRefreshConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, AutoRefreshConfig,
+                            HALVO_FIELDS(enabled, interval_seconds, min_interval_seconds, recommended_interval_seconds,
+                                         rate_limit_per_second));
 
-template <>
-struct halvo::json::Record<halvo::tuya::RateLimitInfo> {
-  using T = halvo::tuya::RateLimitInfo;
-  static constexpr std::string_view name = "RateLimitInfo";
-  static constexpr auto fields = std::make_tuple(
-      field("online_devices", &T::online_devices), field("min_interval_seconds", &T::min_interval_seconds),
-      field("recommended_interval_seconds", &T::recommended_interval_seconds),
-      field("rate_limit_per_second", &T::rate_limit_per_second),
-      field("current_interval_seconds", &T::current_interval_seconds), field("is_valid", &T::is_valid),
-      field("warning_message", &T::warning_message));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::RateLimitInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, RateLimitInfo,
+                            HALVO_FIELDS(online_devices, min_interval_seconds, recommended_interval_seconds,
+                                         rate_limit_per_second, current_interval_seconds, is_valid, warning_message));
 
-template <>
-struct halvo::json::Record<halvo::tuya::AutoRefreshStatus> {
-  using T = halvo::tuya::AutoRefreshStatus;
-  static constexpr std::string_view name = "AutoRefreshStatus";
-  static constexpr auto fields = std::make_tuple(
-      field("is_active", &T::is_active), field("last_refresh", &T::last_refresh),
-      field("next_refresh", &T::next_refresh), field("total_refreshes", &T::total_refreshes),
-      field("rate_limit_info", &T::rate_limit_info));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::tuya::AutoRefreshStatus);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::tuya, AutoRefreshStatus,
+                            HALVO_FIELDS(is_active, last_refresh, next_refresh, total_refreshes, rate_limit_info));

@@ -10,7 +10,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "domains/admin/code_analysis/code_quality/commands/commands.h"
+#include "domains/admin/code_analysis/code_quality/commands.h"
 #include "domains/admin/code_analysis/code_quality/parsers/backend.h"
 #include "domains/admin/code_analysis/code_quality/parsers/frontend.h"
 #include "domains/admin/code_analysis/code_quality/register.h"

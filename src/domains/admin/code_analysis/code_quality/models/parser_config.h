@@ -24,12 +24,6 @@ ParserConfig default_parser_config();
 
 }  // namespace halvo::code_quality
 
-template <>
-struct halvo::json::Record<halvo::code_quality::ParserConfig> {
-  using T = halvo::code_quality::ParserConfig;
-  static constexpr std::string_view name = "ParserConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("enabled_parsers", &T::enabled_parsers), field("max_issues_per_category", &T::max_issues_per_category),
-      field("include_suggestions", &T::include_suggestions), field("include_full_text", &T::include_full_text));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::ParserConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_quality, ParserConfig,
+                            HALVO_FIELDS(enabled_parsers, max_issues_per_category, include_suggestions,
+                                         include_full_text));

@@ -60,50 +60,16 @@ AnalysisCommandResult merge_full_analysis(BackendAnalysisReport backend, Fronten
 
 }  // namespace halvo::code_quality
 
-template <>
-struct halvo::json::Record<halvo::code_quality::ToolAvailability> {
-  using T = halvo::code_quality::ToolAvailability;
-  static constexpr std::string_view name = "ToolAvailability";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(
-      field("backend_available", &T::backend_available), field("frontend_available", &T::frontend_available),
-      field("cargo_path", &T::cargo_path), field("tsc_available", &T::tsc_available),
-      field("eslint_available", &T::eslint_available));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::ToolAvailability);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::code_quality, ToolAvailability,
+                                  HALVO_FIELDS(backend_available, frontend_available, cargo_path, tsc_available,
+                                               eslint_available));
 
-template <>
-struct halvo::json::Record<halvo::code_quality::BackendAnalysisReport> {
-  using T = halvo::code_quality::BackendAnalysisReport;
-  static constexpr std::string_view name = "BackendAnalysisReport";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields = std::make_tuple(
-      field("success", &T::success), field("command", &T::command), field("duration_ms", &T::duration_ms),
-      field("total_warnings", &T::total_warnings), field("total_errors", &T::total_errors),
-      field("auto_fixable", &T::auto_fixable), field("warning_tabs", &T::warning_tabs),
-      field("other_warnings", &T::other_warnings), field("error", &T::error));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::BackendAnalysisReport);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::code_quality, BackendAnalysisReport,
+                                  HALVO_FIELDS(success, command, duration_ms, total_warnings, total_errors,
+                                               auto_fixable, warning_tabs, other_warnings, error));
 
-template <>
-struct halvo::json::Record<halvo::code_quality::FrontendAnalysisReport> {
-  using T = halvo::code_quality::FrontendAnalysisReport;
-  static constexpr std::string_view name = "FrontendAnalysisReport";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields =
-      std::make_tuple(field("success", &T::success), field("command", &T::command),
-                      field("duration_ms", &T::duration_ms), field("total_issues", &T::total_issues),
-                      field("issue_tabs", &T::issue_tabs), field("error", &T::error));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::FrontendAnalysisReport);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::code_quality, FrontendAnalysisReport,
+                                  HALVO_FIELDS(success, command, duration_ms, total_issues, issue_tabs, error));
 
-template <>
-struct halvo::json::Record<halvo::code_quality::AnalysisCommandResult> {
-  using T = halvo::code_quality::AnalysisCommandResult;
-  static constexpr std::string_view name = "AnalysisCommandResult";
-  static constexpr auto fields = std::make_tuple(
-      field("success", &T::success), field("command", &T::command), field("duration_ms", &T::duration_ms),
-      field("total_issues", &T::total_issues), field("auto_fixable", &T::auto_fixable),
-      field("issue_tabs", &T::issue_tabs), field("error", &T::error));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::AnalysisCommandResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_quality, AnalysisCommandResult,
+                            HALVO_FIELDS(success, command, duration_ms, total_issues, auto_fixable, issue_tabs, error));

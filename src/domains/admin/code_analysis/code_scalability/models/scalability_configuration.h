@@ -35,26 +35,9 @@ ScalabilityConfiguration default_scalability_configuration();
 
 }  // namespace halvo::code_scalability
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::FileTypeAnalysis> {
-  using R = halvo::code_scalability::FileTypeAnalysis;
-  static constexpr std::string_view name = "FileTypeAnalysis";
-  static constexpr auto fields =
-      std::make_tuple(field("typescript", &R::typescript), field("rust", &R::rust), field("other", &R::other));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::FileTypeAnalysis);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, FileTypeAnalysis, HALVO_FIELDS(typescript, rust, other));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::ScalabilityConfiguration> {
-  using R = halvo::code_scalability::ScalabilityConfiguration;
-  static constexpr std::string_view name = "ScalabilityConfiguration";
-  static constexpr auto fields = std::make_tuple(
-      field("default_analysis_methods", &R::default_analysis_methods),
-      field("default_similarity_threshold", &R::default_similarity_threshold),
-      field("default_max_file_size", &R::default_max_file_size),
-      field("default_include_patterns", &R::default_include_patterns),
-      field("default_exclude_patterns", &R::default_exclude_patterns),
-      field("default_include_node_modules", &R::default_include_node_modules),
-      field("default_file_type_analysis", &R::default_file_type_analysis));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::ScalabilityConfiguration);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, ScalabilityConfiguration,
+                            HALVO_FIELDS(default_analysis_methods, default_similarity_threshold, default_max_file_size,
+                                         default_include_patterns, default_exclude_patterns,
+                                         default_include_node_modules, default_file_type_analysis));

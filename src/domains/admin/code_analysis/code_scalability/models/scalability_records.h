@@ -123,100 +123,33 @@ struct ScalabilityResult {
 
 }  // namespace halvo::code_scalability
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::AnalysisMetadata> {
-  using R = halvo::code_scalability::AnalysisMetadata;
-  static constexpr std::string_view name = "AnalysisMetadata";
-  static constexpr auto fields =
-      std::make_tuple(field("total_files", &R::total_files), field("total_lines", &R::total_lines),
-                      field("duration", &R::duration), field("timestamp", &R::timestamp),
-                      field("methods_used", &R::methods_used));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::AnalysisMetadata);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, AnalysisMetadata,
+                            HALVO_FIELDS(total_files, total_lines, duration, timestamp, methods_used));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::FunctionLocation> {
-  using R = halvo::code_scalability::FunctionLocation;
-  static constexpr std::string_view name = "FunctionLocation";
-  static constexpr auto fields =
-      std::make_tuple(field("file_path", &R::file_path), field("line", &R::line), field("column", &R::column),
-                      field("content", &R::content), field("length", &R::length));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::FunctionLocation);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, FunctionLocation,
+                            HALVO_FIELDS(file_path, line, column, content, length));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::DuplicateFunction> {
-  using R = halvo::code_scalability::DuplicateFunction;
-  static constexpr std::string_view name = "DuplicateFunction";
-  static constexpr auto fields =
-      std::make_tuple(field("name", &R::name), field("signature", &R::signature), field("locations", &R::locations),
-                      field("similarity", &R::similarity), field("suggested_refactoring", &R::suggested_refactoring));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::DuplicateFunction);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, DuplicateFunction,
+                            HALVO_FIELDS(name, signature, locations, similarity, suggested_refactoring));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::PatternLocation> {
-  using R = halvo::code_scalability::PatternLocation;
-  static constexpr std::string_view name = "PatternLocation";
-  static constexpr auto fields =
-      std::make_tuple(field("file_path", &R::file_path), field("start_line", &R::start_line),
-                      field("end_line", &R::end_line), field("content", &R::content));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::PatternLocation);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, PatternLocation,
+                            HALVO_FIELDS(file_path, start_line, end_line, content));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::SimilarPattern> {
-  using R = halvo::code_scalability::SimilarPattern;
-  static constexpr std::string_view name = "SimilarPattern";
-  static constexpr auto fields =
-      std::make_tuple(field("pattern_type", &R::pattern_type), field("description", &R::description),
-                      field("locations", &R::locations), field("similarity", &R::similarity),
-                      field("suggested_abstraction", &R::suggested_abstraction));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::SimilarPattern);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, SimilarPattern,
+                            HALVO_FIELDS(pattern_type, description, locations, similarity, suggested_abstraction));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::RefactoringOpportunity> {
-  using R = halvo::code_scalability::RefactoringOpportunity;
-  static constexpr std::string_view name = "RefactoringOpportunity";
-  static constexpr auto fields = std::make_tuple(
-      field("opportunity_type", &R::opportunity_type), field("description", &R::description),
-      field("affected_files", &R::affected_files), field("estimated_effort", &R::estimated_effort),
-      field("potential_impact", &R::potential_impact), field("priority", &R::priority),
-      field("suggested_implementation", &R::suggested_implementation));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::RefactoringOpportunity);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, RefactoringOpportunity,
+                            HALVO_FIELDS(opportunity_type, description, affected_files, estimated_effort,
+                                         potential_impact, priority, suggested_implementation));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::ComplexityMetrics> {
-  using R = halvo::code_scalability::ComplexityMetrics;
-  static constexpr std::string_view name = "ComplexityMetrics";
-  static constexpr auto fields = std::make_tuple(
-      field("cyclomatic_complexity", &R::cyclomatic_complexity), field("function_lengths", &R::function_lengths),
-      field("nesting_depth", &R::nesting_depth), field("duplication_percentage", &R::duplication_percentage),
-      field("average_function_length", &R::average_function_length),
-      field("high_complexity_files", &R::high_complexity_files));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::ComplexityMetrics);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, ComplexityMetrics,
+                            HALVO_FIELDS(cyclomatic_complexity, function_lengths, nesting_depth, duplication_percentage,
+                                         average_function_length, high_complexity_files));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::Recommendation> {
-  using R = halvo::code_scalability::Recommendation;
-  static constexpr std::string_view name = "Recommendation";
-  static constexpr auto fields = std::make_tuple(
-      field("recommendation_type", &R::recommendation_type), field("title", &R::title),
-      field("description", &R::description), field("related_files", &R::related_files),
-      field("action_items", &R::action_items), field("estimated_time", &R::estimated_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::Recommendation);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, Recommendation,
+                            HALVO_FIELDS(recommendation_type, title, description, related_files, action_items,
+                                         estimated_time));
 
-template <>
-struct halvo::json::Record<halvo::code_scalability::ScalabilityResult> {
-  using R = halvo::code_scalability::ScalabilityResult;
-  static constexpr std::string_view name = "ScalabilityResult";
-  static constexpr auto fields = std::make_tuple(
-      field("metadata", &R::metadata), field("duplicate_functions", &R::duplicate_functions),
-      field("similar_patterns", &R::similar_patterns), field("refactoring_opportunities", &R::refactoring_opportunities),
-      field("complexity_metrics", &R::complexity_metrics), field("recommendations", &R::recommendations));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_scalability::ScalabilityResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_scalability, ScalabilityResult,
+                            HALVO_FIELDS(metadata, duplicate_functions, similar_patterns, refactoring_opportunities,
+                                         complexity_metrics, recommendations));

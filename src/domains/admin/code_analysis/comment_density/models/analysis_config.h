@@ -34,26 +34,9 @@ struct AnalysisConfig {
 
 }  // namespace halvo::comment_density
 
-template <>
-struct halvo::json::Record<halvo::comment_density::LanguageStandard> {
-  using T = halvo::comment_density::LanguageStandard;
-  static constexpr std::string_view name = "LanguageStandard";
-  static constexpr auto fields =
-      std::make_tuple(field("language", &T::language), field("recommended_coverage", &T::recommended_coverage),
-                      field("description", &T::description), field("reasoning", &T::reasoning),
-                      field("enabled", &T::enabled));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::comment_density::LanguageStandard);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::comment_density, LanguageStandard,
+                            HALVO_FIELDS(language, recommended_coverage, description, reasoning, enabled));
 
-template <>
-struct halvo::json::Record<halvo::comment_density::AnalysisConfig> {
-  using T = halvo::comment_density::AnalysisConfig;
-  static constexpr std::string_view name = "AnalysisConfig";
-  static constexpr auto fields =
-      std::make_tuple(field("min_file_size", &T::min_file_size), field("include_extensions", &T::include_extensions),
-                      field("exclude_extensions", &T::exclude_extensions),
-                      field("comment_patterns", &T::comment_patterns),
-                      field("language_standards", &T::language_standards),
-                      field("custom_standards_enabled", &T::custom_standards_enabled));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::comment_density::AnalysisConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::comment_density, AnalysisConfig,
+                            HALVO_FIELDS(min_file_size, include_extensions, exclude_extensions, comment_patterns,
+                                         language_standards, custom_standards_enabled));

@@ -27,22 +27,8 @@ struct DirectoryAnalysisRequest {
 
 }  // namespace halvo::comment_density
 
-template <>
-struct halvo::json::Record<halvo::comment_density::AnalysisRequest> {
-  using T = halvo::comment_density::AnalysisRequest;
-  static constexpr std::string_view name = "AnalysisRequest";
-  static constexpr auto fields = std::make_tuple(field("file_paths", &T::file_paths), field("config", &T::config),
-                                                 field("include_details", &T::include_details));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::comment_density::AnalysisRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::comment_density, AnalysisRequest, HALVO_FIELDS(file_paths, config, include_details));
 
-template <>
-struct halvo::json::Record<halvo::comment_density::DirectoryAnalysisRequest> {
-  using T = halvo::comment_density::DirectoryAnalysisRequest;
-  static constexpr std::string_view name = "DirectoryAnalysisRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("roots", &T::roots), field("include_patterns", &T::include_patterns),
-                      field("exclude_patterns", &T::exclude_patterns), field("use_defaults", &T::use_defaults),
-                      field("include_details", &T::include_details), field("config", &T::config));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::comment_density::DirectoryAnalysisRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::comment_density, DirectoryAnalysisRequest,
+                            HALVO_FIELDS(roots, include_patterns, exclude_patterns, use_defaults, include_details,
+                                         config));

@@ -95,39 +95,6 @@ struct DirectoryAnalysisResult {
 namespace halvo::json {
 
 template <>
-struct Record<comment_density::FileAnalysis> {
-  using T = comment_density::FileAnalysis;
-  static constexpr std::string_view name = "FileAnalysis";
-  static constexpr auto fields = std::make_tuple(
-      field("path", &T::path), field("size", &T::size), field("total_lines", &T::total_lines),
-      field("comment_lines", &T::comment_lines), field("density", &T::density), field("file_type", &T::file_type),
-      field("status", &T::status));
-};
-
-template <>
-struct Record<comment_density::RatioDistribution> {
-  using T = comment_density::RatioDistribution;
-  static constexpr std::string_view name = "RatioDistribution";
-  static constexpr auto fields =
-      std::make_tuple(field("very_low", &T::very_low), field("low", &T::low), field("moderate", &T::moderate),
-                      field("optimal", &T::optimal), field("high", &T::high), field("very_high", &T::very_high),
-                      field("total_files", &T::total_files));
-};
-
-template <>
-struct Record<comment_density::AnalysisSummary> {
-  using T = comment_density::AnalysisSummary;
-  static constexpr std::string_view name = "AnalysisSummary";
-  static constexpr auto fields = std::make_tuple(
-      field("total_files", &T::total_files), field("avg_density", &T::avg_density),
-      field("high_density_files", &T::high_density_files), field("low_density_files", &T::low_density_files),
-      field("total_lines", &T::total_lines), field("comment_lines", &T::comment_lines),
-      field("code_lines", &T::code_lines), field("well_documented_files", &T::well_documented_files),
-      field("needs_improvement_files", &T::needs_improvement_files),
-      field("ratio_distribution", &T::ratio_distribution));
-};
-
-template <>
 struct EnumNames<comment_density::DocumentationStatus> {
   using E = comment_density::DocumentationStatus;
   static constexpr std::array<std::pair<E, std::string_view>, 5> values{{{E::Excellent, "Excellent"},
@@ -137,49 +104,29 @@ struct EnumNames<comment_density::DocumentationStatus> {
                                                                           {E::Poor, "Poor"}}};
 };
 
-template <>
-struct Record<comment_density::LanguageDensitySummary> {
-  using T = comment_density::LanguageDensitySummary;
-  static constexpr std::string_view name = "LanguageDensitySummary";
-  static constexpr auto fields = std::make_tuple(
-      field("language", &T::language), field("total_files", &T::total_files), field("avg_density", &T::avg_density),
-      field("high_density_files", &T::high_density_files), field("low_density_files", &T::low_density_files),
-      field("total_lines", &T::total_lines), field("code_lines", &T::code_lines),
-      field("comment_lines", &T::comment_lines), field("avg_file_size", &T::avg_file_size),
-      field("max_density", &T::max_density), field("min_density", &T::min_density),
-      field("documentation_coverage", &T::documentation_coverage),
-      field("recommended_coverage", &T::recommended_coverage),
-      field("documentation_status", &T::documentation_status));
-};
-
-template <>
-struct Record<comment_density::AnalysisMetadata> {
-  using T = comment_density::AnalysisMetadata;
-  static constexpr std::string_view name = "AnalysisMetadata";
-  static constexpr auto fields = std::make_tuple(
-      field("start_time", &T::start_time), field("end_time", &T::end_time), field("config", &T::config),
-      field("analysis_id", &T::analysis_id), field("timestamp", &T::timestamp), field("duration_ms", &T::duration_ms),
-      field("version", &T::version), field("files_per_second", &T::files_per_second),
-      field("memory_usage_mb", &T::memory_usage_mb), field("cache_hit_rate", &T::cache_hit_rate),
-      field("error_rate", &T::error_rate));
-};
-
-template <>
-struct Record<comment_density::AnalysisResult> {
-  using T = comment_density::AnalysisResult;
-  static constexpr std::string_view name = "AnalysisResult";
-  static constexpr auto fields = std::make_tuple(field("summary", &T::summary), field("file_results", &T::file_results),
-                                                 field("metadata", &T::metadata));
-};
-
-template <>
-struct Record<comment_density::DirectoryAnalysisResult> {
-  using T = comment_density::DirectoryAnalysisResult;
-  static constexpr std::string_view name = "DirectoryAnalysisResult";
-  static constexpr auto fields = std::make_tuple(
-      field("language_summaries", &T::language_summaries), field("all_files", &T::all_files),
-      field("worst_files", &T::worst_files), field("total_summary", &T::total_summary),
-      field("metadata", &T::metadata));
-};
-
 }  // namespace halvo::json
+
+HALVO_JSON_RECORD_OF(halvo::comment_density, FileAnalysis,
+                     HALVO_FIELDS(path, size, total_lines, comment_lines, density, file_type, status));
+
+HALVO_JSON_RECORD_OF(halvo::comment_density, RatioDistribution,
+                     HALVO_FIELDS(very_low, low, moderate, optimal, high, very_high, total_files));
+
+HALVO_JSON_RECORD_OF(halvo::comment_density, AnalysisSummary,
+                     HALVO_FIELDS(total_files, avg_density, high_density_files, low_density_files, total_lines,
+                                  comment_lines, code_lines, well_documented_files, needs_improvement_files,
+                                  ratio_distribution));
+
+HALVO_JSON_RECORD_OF(halvo::comment_density, LanguageDensitySummary,
+                     HALVO_FIELDS(language, total_files, avg_density, high_density_files, low_density_files,
+                                  total_lines, code_lines, comment_lines, avg_file_size, max_density, min_density,
+                                  documentation_coverage, recommended_coverage, documentation_status));
+
+HALVO_JSON_RECORD_OF(halvo::comment_density, AnalysisMetadata,
+                     HALVO_FIELDS(start_time, end_time, config, analysis_id, timestamp, duration_ms, version,
+                                  files_per_second, memory_usage_mb, cache_hit_rate, error_rate));
+
+HALVO_JSON_RECORD_OF(halvo::comment_density, AnalysisResult, HALVO_FIELDS(summary, file_results, metadata));
+
+HALVO_JSON_RECORD_OF(halvo::comment_density, DirectoryAnalysisResult,
+                     HALVO_FIELDS(language_summaries, all_files, worst_files, total_summary, metadata));

@@ -71,52 +71,16 @@ bool has_extension(std::string_view path);
 
 }  // namespace halvo::modularity
 
-template <>
-struct halvo::json::Record<halvo::modularity::Thresholds> {
-  using T = halvo::modularity::Thresholds;
-  static constexpr std::string_view name = "Thresholds";
-  static constexpr auto fields = std::make_tuple(
-      field("loc", &T::loc), field("warning", &T::warning), field("critical", &T::critical),
-      field("complexity", &T::complexity), field("coupling", &T::coupling), field("cohesion", &T::cohesion),
-      field("risk_score_critical", &T::risk_score_critical), field("risk_score_high", &T::risk_score_high),
-      field("risk_score_medium", &T::risk_score_medium));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::Thresholds);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, Thresholds,
+                            HALVO_FIELDS(loc, warning, critical, complexity, coupling, cohesion, risk_score_critical,
+                                         risk_score_high, risk_score_medium));
 
-template <>
-struct halvo::json::Record<halvo::modularity::ExtensionConfig> {
-  using T = halvo::modularity::ExtensionConfig;
-  static constexpr std::string_view name = "ExtensionConfig";
-  static constexpr auto fields =
-      std::make_tuple(field("relevant", &T::relevant), field("excluded", &T::excluded), field("priority", &T::priority));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::ExtensionConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, ExtensionConfig, HALVO_FIELDS(relevant, excluded, priority));
 
-template <>
-struct halvo::json::Record<halvo::modularity::AnalysisConfig> {
-  using T = halvo::modularity::AnalysisConfig;
-  static constexpr std::string_view name = "AnalysisConfig";
-  static constexpr auto fields =
-      std::make_tuple(field("max_results", &T::max_results), field("include_metrics", &T::include_metrics),
-                      field("include_trends", &T::include_trends), field("show_details", &T::show_details));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::AnalysisConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, AnalysisConfig,
+                            HALVO_FIELDS(max_results, include_metrics, include_trends, show_details));
 
-template <>
-struct halvo::json::Record<halvo::modularity::RiskWeights> {
-  using T = halvo::modularity::RiskWeights;
-  static constexpr std::string_view name = "RiskWeights";
-  static constexpr auto fields = std::make_tuple(field("size", &T::size), field("complexity", &T::complexity),
-                                                 field("coupling", &T::coupling), field("cohesion", &T::cohesion));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::RiskWeights);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, RiskWeights, HALVO_FIELDS(size, complexity, coupling, cohesion));
 
-template <>
-struct halvo::json::Record<halvo::modularity::ModularityConfig> {
-  using T = halvo::modularity::ModularityConfig;
-  static constexpr std::string_view name = "ModularityConfig";
-  static constexpr auto fields =
-      std::make_tuple(field("thresholds", &T::thresholds), field("extensions", &T::extensions),
-                      field("analysis", &T::analysis), field("risk_weights", &T::risk_weights));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, ModularityConfig,
+                            HALVO_FIELDS(thresholds, extensions, analysis, risk_weights));

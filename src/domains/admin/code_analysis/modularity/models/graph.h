@@ -37,31 +37,9 @@ std::string node_name(std::string_view path);
 
 }  // namespace halvo::modularity
 
-template <>
-struct halvo::json::Record<halvo::modularity::DependencyNode> {
-  using T = halvo::modularity::DependencyNode;
-  static constexpr std::string_view name = "DependencyNode";
-  static constexpr auto fields = std::make_tuple(field("id", &T::id), field("name", &T::name),
-                                                 field("path", &T::path),
-                                                 field("dependencies_count", &T::dependencies_count));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyNode);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, DependencyNode, HALVO_FIELDS(id, name, path, dependencies_count));
 
-template <>
-struct halvo::json::Record<halvo::modularity::DependencyEdge> {
-  using T = halvo::modularity::DependencyEdge;
-  static constexpr std::string_view name = "DependencyEdge";
-  static constexpr auto fields = std::make_tuple(field("id", &T::id), field("source", &T::source),
-                                                 field("target", &T::target), field("weight", &T::weight));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyEdge);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, DependencyEdge, HALVO_FIELDS(id, source, target, weight));
 
-template <>
-struct halvo::json::Record<halvo::modularity::DependencyGraph> {
-  using T = halvo::modularity::DependencyGraph;
-  static constexpr std::string_view name = "DependencyGraph";
-  static constexpr auto fields = std::make_tuple(
-      field("nodes", &T::nodes), field("edges", &T::edges), field("total_files", &T::total_files),
-      field("rust_files", &T::rust_files), field("total_dependencies", &T::total_dependencies));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::DependencyGraph);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, DependencyGraph,
+                            HALVO_FIELDS(nodes, edges, total_files, rust_files, total_dependencies));

@@ -37,32 +37,11 @@ struct CargoDependencyGraphRequest {
 
 }  // namespace halvo::modularity
 
-template <>
-struct halvo::json::Record<halvo::modularity::ModularityRequest> {
-  using T = halvo::modularity::ModularityRequest;
-  static constexpr std::string_view name = "ModularityRequest";
-  static constexpr auto fields = std::make_tuple(field("files", &T::files), field("config", &T::config));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, ModularityRequest, HALVO_FIELDS(files, config));
 
-template <>
-struct halvo::json::Record<halvo::modularity::DirectoryModularityRequest> {
-  using T = halvo::modularity::DirectoryModularityRequest;
-  static constexpr std::string_view name = "DirectoryModularityRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("roots", &T::roots), field("include_patterns", &T::include_patterns),
-                      field("exclude_patterns", &T::exclude_patterns), field("config", &T::config));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::DirectoryModularityRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, DirectoryModularityRequest,
+                            HALVO_FIELDS(roots, include_patterns, exclude_patterns, config));
 
-template <>
-struct halvo::json::Record<halvo::modularity::CargoDependencyGraphRequest> {
-  using T = halvo::modularity::CargoDependencyGraphRequest;
-  static constexpr std::string_view name = "CargoDependencyGraphRequest";
-  static constexpr auto fields = std::make_tuple(
-      field("target_directory", &T::target_directory), field("include_patterns", &T::include_patterns),
-      field("exclude_patterns", &T::exclude_patterns), field("max_depth", &T::max_depth),
-      field("analyze_dependencies", &T::analyze_dependencies), field("analyze_complexity", &T::analyze_complexity),
-      field("analyze_cohesion", &T::analyze_cohesion));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::CargoDependencyGraphRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, CargoDependencyGraphRequest,
+                            HALVO_FIELDS(target_directory, include_patterns, exclude_patterns, max_depth,
+                                         analyze_dependencies, analyze_complexity, analyze_cohesion));

@@ -114,98 +114,34 @@ struct halvo::json::EnumNames<halvo::modularity::Severity> {
       {{E::Low, "LOW"}, {E::Medium, "MEDIUM"}, {E::High, "HIGH"}, {E::Critical, "CRITICAL"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::modularity::FileModularity> {
-  using T = halvo::modularity::FileModularity;
-  static constexpr std::string_view name = "FileModularity";
-  static constexpr auto fields = std::make_tuple(
-      field("path", &T::path), field("language", &T::language), field("lines", &T::lines), field("code", &T::code),
-      field("comments", &T::comments), field("blank", &T::blank), field("complexity", &T::complexity),
-      field("coupling_score", &T::coupling_score), field("cohesion_score", &T::cohesion_score),
-      field("risk_score", &T::risk_score), field("category", &T::category), field("severity", &T::severity),
-      field("is_priority", &T::is_priority), field("dependencies", &T::dependencies),
-      field("dependents", &T::dependents), field("recommendations", &T::recommendations));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::FileModularity);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, FileModularity,
+                            HALVO_FIELDS(path, language, lines, code, comments, blank, complexity, coupling_score,
+                                         cohesion_score, risk_score, category, severity, is_priority, dependencies,
+                                         dependents, recommendations));
 
-template <>
-struct halvo::json::Record<halvo::modularity::RiskAssessment> {
-  using T = halvo::modularity::RiskAssessment;
-  static constexpr std::string_view name = "RiskAssessment";
-  static constexpr auto fields =
-      std::make_tuple(field("level", &T::level), field("critical_files", &T::critical_files),
-                      field("high_risk_files", &T::high_risk_files), field("total_risk_score", &T::total_risk_score));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::RiskAssessment);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, RiskAssessment,
+                            HALVO_FIELDS(level, critical_files, high_risk_files, total_risk_score));
 
-template <>
-struct halvo::json::Record<halvo::modularity::LanguageSummary> {
-  using T = halvo::modularity::LanguageSummary;
-  static constexpr std::string_view name = "LanguageSummary";
-  static constexpr auto fields = std::make_tuple(
-      field("language", &T::language), field("files", &T::files), field("avg_complexity", &T::avg_complexity),
-      field("avg_coupling", &T::avg_coupling), field("avg_cohesion", &T::avg_cohesion),
-      field("high_risk", &T::high_risk), field("low_risk", &T::low_risk));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::LanguageSummary);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, LanguageSummary,
+                            HALVO_FIELDS(language, files, avg_complexity, avg_coupling, avg_cohesion, high_risk,
+                                         low_risk));
 
-template <>
-struct halvo::json::Record<halvo::modularity::ModularitySummary> {
-  using T = halvo::modularity::ModularitySummary;
-  static constexpr std::string_view name = "ModularitySummary";
-  static constexpr auto fields = std::make_tuple(
-      field("total_files", &T::total_files), field("relevant_loc", &T::relevant_loc),
-      field("technical_debt", &T::technical_debt), field("risk_score", &T::risk_score),
-      field("file_distribution", &T::file_distribution), field("risk_assessment", &T::risk_assessment),
-      field("language_summaries", &T::language_summaries));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularitySummary);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, ModularitySummary,
+                            HALVO_FIELDS(total_files, relevant_loc, technical_debt, risk_score, file_distribution,
+                                         risk_assessment, language_summaries));
 
-template <>
-struct halvo::json::Record<halvo::modularity::Recommendation> {
-  using T = halvo::modularity::Recommendation;
-  static constexpr std::string_view name = "Recommendation";
-  static constexpr auto fields =
-      std::make_tuple(field("priority", &T::priority), field("action", &T::action), field("details", &T::details));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::Recommendation);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, Recommendation, HALVO_FIELDS(priority, action, details));
 
-template <>
-struct halvo::json::Record<halvo::modularity::AnalysisMetadata> {
-  using T = halvo::modularity::AnalysisMetadata;
-  static constexpr std::string_view name = "AnalysisMetadata";
-  static constexpr auto fields =
-      std::make_tuple(field("timestamp", &T::timestamp), field("analysis_time", &T::analysis_time),
-                      field("version", &T::version), field("config", &T::config));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::AnalysisMetadata);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, AnalysisMetadata,
+                            HALVO_FIELDS(timestamp, analysis_time, version, config));
 
-template <>
-struct halvo::json::Record<halvo::modularity::SkippedFile> {
-  using T = halvo::modularity::SkippedFile;
-  static constexpr std::string_view name = "SkippedFile";
-  static constexpr auto fields = std::make_tuple(field("path", &T::path), field("error", &T::error));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::SkippedFile);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, SkippedFile, HALVO_FIELDS(path, error));
 
 // `skipped` comes last and may be absent on input, so results written before
 // it existed (and by front ends that drop it) still read.
-template <>
-struct halvo::json::Record<halvo::modularity::ModularityResult> {
-  using T = halvo::modularity::ModularityResult;
-  static constexpr std::string_view name = "ModularityResult";
-  static constexpr auto fields =
-      std::make_tuple(field("files", &T::files), field("summary", &T::summary), field("metadata", &T::metadata),
-                      field("recommendations", &T::recommendations), field("skipped", &T::skipped).or_default());
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::ModularityResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, ModularityResult,
+                            HALVO_FIELDS(files, summary, metadata, recommendations),
+                            field("skipped", &C::skipped).or_default());
 
-template <>
-struct halvo::json::Record<halvo::modularity::DirectoryModularityResult> {
-  using T = halvo::modularity::DirectoryModularityResult;
-  static constexpr std::string_view name = "DirectoryModularityResult";
-  static constexpr auto fields =
-      std::make_tuple(field("_dir", &T::dir), field("roots", &T::roots), field("total_files", &T::total_files),
-                      field("analysis_time", &T::analysis_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::modularity::DirectoryModularityResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::modularity, DirectoryModularityResult, field("_dir", &C::dir),
+                            HALVO_FIELDS(roots, total_files, analysis_time));

@@ -90,14 +90,7 @@ Error io(std::string message, ErrorKind kind = ErrorKind::Io);
 
 }  // namespace halvo::branch
 
-template <>
-struct halvo::json::Record<halvo::branch::BranchType> {
-  using T = halvo::branch::BranchType;
-  static constexpr std::string_view name = "BranchType";
-  static constexpr auto fields = std::make_tuple(field("key", &T::key), field("name", &T::name),
-                                                 field("emoji", &T::emoji), field("description", &T::description));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchType);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::branch, BranchType, HALVO_FIELDS(key, name, emoji, description));
 
 template <>
 struct halvo::json::EnumNames<halvo::branch::FileChangeStatus> {
@@ -110,40 +103,12 @@ struct halvo::json::EnumNames<halvo::branch::FileChangeStatus> {
                                                                          {S::Staged, "Staged"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::branch::FileChange> {
-  using T = halvo::branch::FileChange;
-  static constexpr std::string_view name = "FileChange";
-  static constexpr auto fields = std::make_tuple(field("path", &T::path), field("status", &T::status),
-                                                 field("status_icon", &T::status_icon));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::branch::FileChange);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::branch, FileChange, HALVO_FIELDS(path, status, status_icon));
 
-template <>
-struct halvo::json::Record<halvo::branch::AheadBehind> {
-  using T = halvo::branch::AheadBehind;
-  static constexpr std::string_view name = "AheadBehind";
-  static constexpr auto fields = std::make_tuple(field("ahead", &T::ahead), field("behind", &T::behind));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::branch::AheadBehind);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::branch, AheadBehind, HALVO_FIELDS(ahead, behind));
 
-template <>
-struct halvo::json::Record<halvo::branch::BranchStatus> {
-  using T = halvo::branch::BranchStatus;
-  static constexpr std::string_view name = "BranchStatus";
-  static constexpr auto fields =
-      std::make_tuple(field("current_branch", &T::current_branch), field("local_branches", &T::local_branches),
-                      field("has_uncommitted_changes", &T::has_uncommitted_changes),
-                      field("uncommitted_files", &T::uncommitted_files), field("ahead_behind", &T::ahead_behind));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchStatus);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::branch, BranchStatus,
+                            HALVO_FIELDS(current_branch, local_branches, has_uncommitted_changes, uncommitted_files,
+                                         ahead_behind));
 
-template <>
-struct halvo::json::Record<halvo::branch::BranchInfo> {
-  using T = halvo::branch::BranchInfo;
-  static constexpr std::string_view name = "BranchInfo";
-  static constexpr auto fields =
-      std::make_tuple(field("name", &T::name), field("is_remote", &T::is_remote), field("is_current", &T::is_current),
-                      field("has_unmerged_changes", &T::has_unmerged_changes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::branch::BranchInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::branch, BranchInfo, HALVO_FIELDS(name, is_remote, is_current, has_unmerged_changes));

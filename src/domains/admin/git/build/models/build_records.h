@@ -94,46 +94,17 @@ struct UpdaterManifest {
 
 }  // namespace halvo::build
 
-template <>
-struct halvo::json::Record<halvo::build::BuildConfig> {
-  using C = halvo::build::BuildConfig;
-  static constexpr std::string_view name = "BuildConfig";
-  static constexpr auto fields =
-      std::make_tuple(field("version", &C::version), field("platform", &C::platform), field("dist_dir", &C::dist_dir),
-                      field("vessa_release_dir", &C::vessa_release_dir), field("bundle_dir", &C::bundle_dir),
-                      field("updater_url", &C::updater_url), field("auto_cleanup", &C::auto_cleanup),
-                      field("backup_git", &C::backup_git), field("auto_build", &C::auto_build));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::BuildConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, BuildConfig,
+                            HALVO_FIELDS(version, platform, dist_dir, vessa_release_dir, bundle_dir, updater_url,
+                                         auto_cleanup, backup_git, auto_build));
 
-template <>
-struct halvo::json::Record<halvo::build::BuildRequest> {
-  using R = halvo::build::BuildRequest;
-  static constexpr std::string_view name = "BuildRequest";
-  static constexpr auto fields =
-      std::make_tuple(field("config", &R::config), field("dry_run", &R::dry_run), field("verbose", &R::verbose));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::BuildRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, BuildRequest, HALVO_FIELDS(config, dry_run, verbose));
 
-template <>
-struct halvo::json::Record<halvo::build::FileCopyResult> {
-  using F = halvo::build::FileCopyResult;
-  static constexpr std::string_view name = "FileCopyResult";
-  static constexpr auto fields = std::make_tuple(field("source", &F::source), field("destination", &F::destination),
-                                                 field("success", &F::success), field("error", &F::error));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::FileCopyResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, FileCopyResult, HALVO_FIELDS(source, destination, success, error));
 
-template <>
-struct halvo::json::Record<halvo::build::PostBuildResult> {
-  using P = halvo::build::PostBuildResult;
-  static constexpr std::string_view name = "PostBuildResult";
-  static constexpr auto fields = std::make_tuple(
-      field("success", &P::success), field("version", &P::version), field("platform", &P::platform),
-      field("files_processed", &P::files_processed), field("updater_config_generated", &P::updater_config_generated),
-      field("cleanup_performed", &P::cleanup_performed), field("errors", &P::errors), field("warnings", &P::warnings));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::PostBuildResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, PostBuildResult,
+                            HALVO_FIELDS(success, version, platform, files_processed, updater_config_generated,
+                                         cleanup_performed, errors, warnings));
 
 template <>
 struct halvo::json::EnumNames<halvo::build::BuildStage> {
@@ -148,38 +119,10 @@ struct halvo::json::EnumNames<halvo::build::BuildStage> {
                                                                          {S::Failed, "Failed"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::build::BuildStatus> {
-  using S = halvo::build::BuildStatus;
-  static constexpr std::string_view name = "BuildStatus";
-  static constexpr auto fields = std::make_tuple(field("stage", &S::stage), field("message", &S::message),
-                                                 field("progress", &S::progress), field("timestamp", &S::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::BuildStatus);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, BuildStatus, HALVO_FIELDS(stage, message, progress, timestamp));
 
-template <>
-struct halvo::json::Record<halvo::build::BuildPlatform> {
-  using P = halvo::build::BuildPlatform;
-  static constexpr std::string_view name = "BuildPlatform";
-  static constexpr auto fields = std::make_tuple(field("name", &P::name), field("supported", &P::supported),
-                                                 field("build_target", &P::build_target),
-                                                 field("file_extensions", &P::file_extensions));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::BuildPlatform);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, BuildPlatform, HALVO_FIELDS(name, supported, build_target, file_extensions));
 
-template <>
-struct halvo::json::Record<halvo::build::UpdaterPlatformEntry> {
-  using E = halvo::build::UpdaterPlatformEntry;
-  static constexpr std::string_view name = "UpdaterPlatformEntry";
-  static constexpr auto fields = std::make_tuple(field("signature", &E::signature), field("url", &E::url));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::UpdaterPlatformEntry);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, UpdaterPlatformEntry, HALVO_FIELDS(signature, url));
 
-template <>
-struct halvo::json::Record<halvo::build::UpdaterManifest> {
-  using M = halvo::build::UpdaterManifest;
-  static constexpr std::string_view name = "UpdaterManifest";
-  static constexpr auto fields = std::make_tuple(field("version", &M::version), field("notes", &M::notes),
-                                                 field("pub_date", &M::pub_date), field("platforms", &M::platforms));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::build::UpdaterManifest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::build, UpdaterManifest, HALVO_FIELDS(version, notes, pub_date, platforms));

@@ -28,12 +28,5 @@ std::string_view gitignore_template_for(ProjectType type);
 
 }  // namespace halvo::cleanup
 
-template <>
-struct halvo::json::Record<halvo::cleanup::CleanupConfig> {
-  using C = halvo::cleanup::CleanupConfig;
-  static constexpr std::string_view name = "CleanupConfig";
-  static constexpr auto fields = std::make_tuple(field("exclude_patterns", &C::exclude_patterns),
-                                                 field("allowed_untracked_patterns", &C::allowed_untracked_patterns),
-                                                 field("gitignore_templates", &C::gitignore_templates));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, CleanupConfig,
+                            HALVO_FIELDS(exclude_patterns, allowed_untracked_patterns, gitignore_templates));

@@ -48,14 +48,6 @@ Result<SystemInfo> get_system_info(const Outside& outside);
 
 }  // namespace halvo::cleanup
 
-template <>
-struct halvo::json::Record<halvo::cleanup::SystemInfo> {
-  using R = halvo::cleanup::SystemInfo;
-  static constexpr std::string_view name = "SystemInfo";
-  static constexpr auto fields = std::make_tuple(
-      field("os", &R::os), field("arch", &R::arch), field("version", &R::version),
-      field("git_version", &R::git_version), field("node_version", &R::node_version),
-      field("python_version", &R::python_version), field("rust_version", &R::rust_version),
-      field("current_dir", &R::current_dir), field("project_root", &R::project_root));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::SystemInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, SystemInfo,
+                            HALVO_FIELDS(os, arch, version, git_version, node_version, python_version, rust_version,
+                                         current_dir, project_root));

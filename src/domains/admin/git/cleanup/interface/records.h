@@ -78,72 +78,21 @@ struct halvo::json::EnumNames<halvo::cleanup::CleanupOption> {
       {{O::RemoveFromIndex, "RemoveFromIndex"}, {O::UpdateGitignore, "UpdateGitignore"}, {O::Commit, "Commit"}, {O::Push, "Push"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::cleanup::CleanupStepResult> {
-  using R = halvo::cleanup::CleanupStepResult;
-  static constexpr std::string_view name = "CleanupStepResult";
-  static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message),
-                                                 field("duration_ms", &R::duration_ms), field("details", &R::details));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupStepResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, CleanupStepResult, HALVO_FIELDS(success, message, duration_ms, details));
 
-template <>
-struct halvo::json::Record<halvo::cleanup::CleanupAnalysis> {
-  using R = halvo::cleanup::CleanupAnalysis;
-  static constexpr std::string_view name = "CleanupAnalysis";
-  static constexpr auto fields = std::make_tuple(field("tracked_files", &R::tracked_files),
-                                                 field("total_size", &R::total_size), field("patterns", &R::patterns));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupAnalysis);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, CleanupAnalysis, HALVO_FIELDS(tracked_files, total_size, patterns));
 
-template <>
-struct halvo::json::Record<halvo::cleanup::CleanupValidation> {
-  using R = halvo::cleanup::CleanupValidation;
-  static constexpr std::string_view name = "CleanupValidation";
-  static constexpr auto fields =
-      std::make_tuple(field("valid", &R::valid), field("errors", &R::errors), field("warnings", &R::warnings),
-                      field("estimated_duration_ms", &R::estimated_duration_ms));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupValidation);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, CleanupValidation,
+                            HALVO_FIELDS(valid, errors, warnings, estimated_duration_ms));
 
-template <>
-struct halvo::json::Record<halvo::cleanup::WorkingDirectoryChanges> {
-  using R = halvo::cleanup::WorkingDirectoryChanges;
-  static constexpr std::string_view name = "WorkingDirectoryChanges";
-  static constexpr auto fields =
-      std::make_tuple(field("modified", &R::modified), field("added", &R::added), field("deleted", &R::deleted),
-                      field("untracked", &R::untracked), field("problematic_untracked", &R::problematic_untracked),
-                      field("allowed_untracked", &R::allowed_untracked));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::WorkingDirectoryChanges);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, WorkingDirectoryChanges,
+                            HALVO_FIELDS(modified, added, deleted, untracked, problematic_untracked,
+                                         allowed_untracked));
 
-template <>
-struct halvo::json::Record<halvo::cleanup::WorkingDirectoryStatus> {
-  using R = halvo::cleanup::WorkingDirectoryStatus;
-  static constexpr std::string_view name = "WorkingDirectoryStatus";
-  static constexpr auto fields = std::make_tuple(field("clean", &R::clean), field("changes", &R::changes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::WorkingDirectoryStatus);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, WorkingDirectoryStatus, HALVO_FIELDS(clean, changes));
 
-template <>
-struct halvo::json::Record<halvo::cleanup::CleanupGitInfo> {
-  using R = halvo::cleanup::CleanupGitInfo;
-  static constexpr std::string_view name = "CleanupGitInfo";
-  static constexpr auto fields = std::make_tuple(field("current_branch", &R::current_branch),
-                                                 field("remote_branch", &R::remote_branch),
-                                                 field("has_upstream", &R::has_upstream));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupGitInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, CleanupGitInfo, HALVO_FIELDS(current_branch, remote_branch, has_upstream));
 
-template <>
-struct halvo::json::Record<halvo::cleanup::CleanupResult> {
-  using R = halvo::cleanup::CleanupResult;
-  static constexpr std::string_view name = "CleanupResult";
-  static constexpr auto fields =
-      std::make_tuple(field("files_removed", &R::files_removed), field("patterns_cleaned", &R::patterns_cleaned),
-                      field("gitignore_updated", &R::gitignore_updated),
-                      field("changes_committed", &R::changes_committed), field("changes_pushed", &R::changes_pushed),
-                      field("total_size_cleaned", &R::total_size_cleaned),
-                      field("execution_time_ms", &R::execution_time_ms), field("timestamp", &R::timestamp));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::cleanup::CleanupResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::cleanup, CleanupResult,
+                            HALVO_FIELDS(files_removed, patterns_cleaned, gitignore_updated, changes_committed,
+                                         changes_pushed, total_size_cleaned, execution_time_ms, timestamp));

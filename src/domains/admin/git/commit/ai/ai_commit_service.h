@@ -62,13 +62,6 @@ struct halvo::json::EnumNames<halvo::commit::AiProvider> {
       {{P::OpenAI, "OpenAI"}, {P::Anthropic, "Anthropic"}, {P::Local, "Local"}, {P::Custom, "Custom"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::commit::AiServiceConfig> {
-  using R = halvo::commit::AiServiceConfig;
-  static constexpr std::string_view name = "AiServiceConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("provider", &R::provider), field("api_key", &R::api_key), field("model", &R::model),
-      field("max_tokens", &R::max_tokens), field("temperature", &R::temperature), field("language", &R::language),
-      field("include_scope", &R::include_scope), field("include_breaking_change", &R::include_breaking_change));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::AiServiceConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, AiServiceConfig,
+                            HALVO_FIELDS(provider, api_key, model, max_tokens, temperature, language, include_scope,
+                                         include_breaking_change));

@@ -35,13 +35,5 @@ Status save_chatgpt_config(const ChatGPTConfig& config);
 
 }  // namespace halvo::commit
 
-template <>
-struct halvo::json::Record<halvo::commit::ChatGPTConfig> {
-  using R = halvo::commit::ChatGPTConfig;
-  static constexpr std::string_view name = "ChatGPTConfig";
-  static constexpr Keys keys = Keys::camel_case;
-  static constexpr auto fields =
-      std::make_tuple(field("api_key", &R::api_key), field("model", &R::model), field("max_tokens", &R::max_tokens),
-                      field("temperature", &R::temperature), field("enabled", &R::enabled));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::ChatGPTConfig);
+HALVO_JSON_EXTERN_CAMEL_RECORD_OF(halvo::commit, ChatGPTConfig,
+                                  HALVO_FIELDS(api_key, model, max_tokens, temperature, enabled));

@@ -27,21 +27,9 @@ struct OpenAIResponse {
 }  // namespace
 }  // namespace halvo::commit
 
-template <>
-struct halvo::json::Record<halvo::commit::OpenAIMessage> {
-  static constexpr std::string_view name = "OpenAIMessage";
-  static constexpr auto fields = std::make_tuple(field("content", &halvo::commit::OpenAIMessage::content));
-};
-template <>
-struct halvo::json::Record<halvo::commit::OpenAIChoice> {
-  static constexpr std::string_view name = "OpenAIChoice";
-  static constexpr auto fields = std::make_tuple(field("message", &halvo::commit::OpenAIChoice::message));
-};
-template <>
-struct halvo::json::Record<halvo::commit::OpenAIResponse> {
-  static constexpr std::string_view name = "OpenAIResponse";
-  static constexpr auto fields = std::make_tuple(field("choices", &halvo::commit::OpenAIResponse::choices));
-};
+HALVO_JSON_RECORD_OF(halvo::commit, OpenAIMessage, HALVO_FIELDS(content));
+HALVO_JSON_RECORD_OF(halvo::commit, OpenAIChoice, HALVO_FIELDS(message));
+HALVO_JSON_RECORD_OF(halvo::commit, OpenAIResponse, HALVO_FIELDS(choices));
 
 namespace halvo::commit {
 namespace {

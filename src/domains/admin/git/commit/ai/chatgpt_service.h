@@ -38,10 +38,4 @@ ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config, const 
 
 }  // namespace halvo::commit
 
-template <>
-struct halvo::json::Record<halvo::commit::ConnectionTestResult> {
-  using R = halvo::commit::ConnectionTestResult;
-  static constexpr std::string_view name = "ConnectionTestResult";
-  static constexpr auto fields = std::make_tuple(field("success", &R::success), field("message", &R::message));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::ConnectionTestResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, ConnectionTestResult, HALVO_FIELDS(success, message));

@@ -24,13 +24,7 @@ struct CommitTypeSummary {
 
 }  // namespace halvo::commit
 
-template <>
-struct halvo::json::Record<halvo::commit::CommitTypeSummary> {
-  using R = halvo::commit::CommitTypeSummary;
-  static constexpr std::string_view name = "CommitTypeSummary";
-  static constexpr auto fields =
-      std::make_tuple(field("key", &R::key), field("emoji", &R::emoji), field("description", &R::description));
-};
+HALVO_JSON_RECORD_OF(halvo::commit, CommitTypeSummary, HALVO_FIELDS(key, emoji, description));
 
 namespace halvo::commit {
 

@@ -77,25 +77,9 @@ struct halvo::json::EnumNames<halvo::commit::CommitCategory> {
   }};
 };
 
-template <>
-struct halvo::json::Record<halvo::commit::CommitType> {
-  using T = halvo::commit::CommitType;
-  static constexpr std::string_view name = "CommitType";
-  static constexpr auto fields = std::make_tuple(
-      field("key", &T::key), field("name", &T::name), field("emoji", &T::emoji),
-      field("description", &T::description), field("category", &T::category), field("is_custom", &T::is_custom),
-      field("is_active", &T::is_active));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitType);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, CommitType,
+                            HALVO_FIELDS(key, name, emoji, description, category, is_custom, is_active));
 
-template <>
-struct halvo::json::Record<halvo::commit::AiCommitAnalysis> {
-  using T = halvo::commit::AiCommitAnalysis;
-  static constexpr std::string_view name = "AiCommitAnalysis";
-  static constexpr auto fields = std::make_tuple(
-      field("commit_type", &T::commit_type), field("scope", &T::scope), field("description", &T::description),
-      field("breaking_change", &T::breaking_change), field("breaking_description", &T::breaking_description),
-      field("confidence", &T::confidence), field("suggestions", &T::suggestions),
-      field("reasoning", &T::reasoning));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::AiCommitAnalysis);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, AiCommitAnalysis,
+                            HALVO_FIELDS(commit_type, scope, description, breaking_change, breaking_description,
+                                         confidence, suggestions, reasoning));

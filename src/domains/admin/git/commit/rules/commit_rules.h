@@ -49,24 +49,9 @@ CommitGenerationResponse generate_rule_based_message(const CommitGenerationReque
 
 }  // namespace halvo::commit
 
-template <>
-struct halvo::json::Record<halvo::commit::CommitGenerationRequest> {
-  using R = halvo::commit::CommitGenerationRequest;
-  static constexpr std::string_view name = "CommitGenerationRequest";
-  static constexpr auto fields = std::make_tuple(
-      field("bullet_points", &R::bullet_points), field("commit_type", &R::commit_type),
-      field("changed_files", &R::changed_files), field("scope", &R::scope), field("style", &R::style),
-      field("max_length", &R::max_length), field("input_language", &R::input_language),
-      field("output_language", &R::output_language));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitGenerationRequest);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, CommitGenerationRequest,
+                            HALVO_FIELDS(bullet_points, commit_type, changed_files, scope, style, max_length,
+                                         input_language, output_language));
 
-template <>
-struct halvo::json::Record<halvo::commit::CommitGenerationResponse> {
-  using R = halvo::commit::CommitGenerationResponse;
-  static constexpr std::string_view name = "CommitGenerationResponse";
-  static constexpr auto fields =
-      std::make_tuple(field("message", &R::message), field("alternatives", &R::alternatives),
-                      field("success", &R::success), field("error", &R::error));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::CommitGenerationResponse);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, CommitGenerationResponse,
+                            HALVO_FIELDS(message, alternatives, success, error));

@@ -30,15 +30,8 @@ struct ScopeOverride {
 
 }  // namespace halvo::commit
 
-template <>
-struct halvo::json::Record<halvo::commit::ScopeOverride> {
-  using T = halvo::commit::ScopeOverride;
-  static constexpr std::string_view name = "ScopeOverride";
-  static constexpr auto fields = std::make_tuple(
-      field("original", &T::original), field("override_scope", &T::override_scope), field("reason", &T::reason),
-      field("confidence", &T::confidence), field("margin", &T::margin), field("entropy", &T::entropy),
-      field("audit_log", &T::audit_log));
-};
+HALVO_JSON_RECORD_OF(halvo::commit, ScopeOverride,
+                     HALVO_FIELDS(original, override_scope, reason, confidence, margin, entropy, audit_log));
 
 namespace halvo::commit {
 namespace {

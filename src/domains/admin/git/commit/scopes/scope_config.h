@@ -51,34 +51,13 @@ ScopeConfig default_commit_scope_config();
 
 }  // namespace halvo::commit
 
-template <>
-struct halvo::json::Record<halvo::commit::ScopeDefinition> {
-  using T = halvo::commit::ScopeDefinition;
-  static constexpr std::string_view name = "ScopeDefinition";
-  static constexpr auto fields = std::make_tuple(
-      field("weight", &T::weight), field("globs", &T::globs), field("excludes", &T::excludes),
-      field("aliases", &T::aliases), field("owners", &T::owners), field("regex", &T::regex),
-      field("min_confidence", &T::min_confidence), field("requires_all", &T::requires_all));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeDefinition);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, ScopeDefinition,
+                            HALVO_FIELDS(weight, globs, excludes, aliases, owners, regex, min_confidence,
+                                         requires_all));
 
-template <>
-struct halvo::json::Record<halvo::commit::ScopePolicy> {
-  using T = halvo::commit::ScopePolicy;
-  static constexpr std::string_view name = "ScopePolicy";
-  static constexpr auto fields =
-      std::make_tuple(field("only_allow", &T::only_allow), field("docs_only_if_exclusive", &T::docs_only_if_exclusive),
-                      field("deps_only_if_exclusive", &T::deps_only_if_exclusive));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopePolicy);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, ScopePolicy,
+                            HALVO_FIELDS(only_allow, docs_only_if_exclusive, deps_only_if_exclusive));
 
-template <>
-struct halvo::json::Record<halvo::commit::ScopeConfig> {
-  using T = halvo::commit::ScopeConfig;
-  static constexpr std::string_view name = "ScopeConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("version", &T::version), field("allow_multi", &T::allow_multi), field("min_confidence", &T::min_confidence),
-      field("min_margin", &T::min_margin), field("max_entropy", &T::max_entropy), field("scopes", &T::scopes),
-      field("policy", &T::policy));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, ScopeConfig,
+                            HALVO_FIELDS(version, allow_multi, min_confidence, min_margin, max_entropy, scopes,
+                                         policy));

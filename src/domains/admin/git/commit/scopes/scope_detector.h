@@ -76,31 +76,9 @@ struct halvo::json::EnumNames<halvo::commit::RuleKind> {
       {{K::Glob, "Glob"}, {K::Regex, "Regex"}, {K::Exclude, "Exclude"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::commit::RuleHit> {
-  using T = halvo::commit::RuleHit;
-  static constexpr std::string_view name = "RuleHit";
-  static constexpr auto fields = std::make_tuple(field("file", &T::file), field("rule", &T::rule),
-                                                 field("kind", &T::kind), field("weight", &T::weight));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::RuleHit);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, RuleHit, HALVO_FIELDS(file, rule, kind, weight));
 
-template <>
-struct halvo::json::Record<halvo::commit::ScopeCandidate> {
-  using T = halvo::commit::ScopeCandidate;
-  static constexpr std::string_view name = "ScopeCandidate";
-  static constexpr auto fields =
-      std::make_tuple(field("scope", &T::scope), field("score", &T::score), field("probability", &T::probability));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeCandidate);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, ScopeCandidate, HALVO_FIELDS(scope, score, probability));
 
-template <>
-struct halvo::json::Record<halvo::commit::ScopeDetection> {
-  using T = halvo::commit::ScopeDetection;
-  static constexpr std::string_view name = "ScopeDetection";
-  static constexpr auto fields = std::make_tuple(
-      field("primary", &T::primary), field("candidates", &T::candidates), field("confidence", &T::confidence),
-      field("margin", &T::margin), field("entropy", &T::entropy), field("reasons", &T::reasons),
-      field("total_score", &T::total_score));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::commit::ScopeDetection);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::commit, ScopeDetection,
+                            HALVO_FIELDS(primary, candidates, confidence, margin, entropy, reasons, total_score));

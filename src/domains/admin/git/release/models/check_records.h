@@ -58,37 +58,13 @@ struct halvo::json::EnumNames<halvo::release::IssueSeverity> {
       {{S::Info, "Info"}, {S::Warning, "Warning"}, {S::Error, "Error"}, {S::Critical, "Critical"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::release::ValidationIssue> {
-  using R = halvo::release::ValidationIssue;
-  static constexpr std::string_view name = "ValidationIssue";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &R::id), field("severity", &R::severity), field("message", &R::message),
-                      field("description", &R::description), field("file", &R::file), field("line", &R::line),
-                      field("fix_suggestion", &R::fix_suggestion));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::ValidationIssue);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, ValidationIssue,
+                            HALVO_FIELDS(id, severity, message, description, file, line, fix_suggestion));
 
-template <>
-struct halvo::json::Record<halvo::release::ValidationResult> {
-  using R = halvo::release::ValidationResult;
-  static constexpr std::string_view name = "ValidationResult";
-  static constexpr auto fields =
-      std::make_tuple(field("check_name", &R::check_name), field("passed", &R::passed),
-                      field("warnings", &R::warnings), field("errors", &R::errors),
-                      field("suggestions", &R::suggestions), field("required_fixes", &R::required_fixes));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::ValidationResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, ValidationResult,
+                            HALVO_FIELDS(check_name, passed, warnings, errors, suggestions, required_fixes));
 
-template <>
-struct halvo::json::Record<halvo::release::PreReleaseChecks> {
-  using R = halvo::release::PreReleaseChecks;
-  static constexpr std::string_view name = "PreReleaseChecks";
-  static constexpr auto fields = std::make_tuple(
-      field("git_status", &R::git_status), field("version_validation", &R::version_validation),
-      field("dependency_checks", &R::dependency_checks), field("test_results", &R::test_results),
-      field("build_validation", &R::build_validation), field("changelog_validation", &R::changelog_validation),
-      field("overall_passed", &R::overall_passed), field("total_warnings", &R::total_warnings),
-      field("total_errors", &R::total_errors));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::PreReleaseChecks);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, PreReleaseChecks,
+                            HALVO_FIELDS(git_status, version_validation, dependency_checks, test_results,
+                                         build_validation, changelog_validation, overall_passed, total_warnings,
+                                         total_errors));

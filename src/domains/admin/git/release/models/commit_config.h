@@ -27,15 +27,7 @@ struct CommitConfig {
 
 }  // namespace halvo::release
 
-template <>
-struct halvo::json::Record<halvo::release::CommitConfig> {
-  using R = halvo::release::CommitConfig;
-  static constexpr std::string_view name = "CommitConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("api_key", &R::api_key), field("model", &R::model), field("input_language", &R::input_language),
-      field("output_language", &R::output_language), field("commit_style", &R::commit_style),
-      field("max_length", &R::max_length), field("include_emojis", &R::include_emojis),
-      field("auto_stage", &R::auto_stage), field("confirm_before_push", &R::confirm_before_push),
-      field("auto_detect_scope", &R::auto_detect_scope), field("auto_detect_commit_type", &R::auto_detect_commit_type));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::CommitConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, CommitConfig,
+                            HALVO_FIELDS(api_key, model, input_language, output_language, commit_style, max_length,
+                                         include_emojis, auto_stage, confirm_before_push, auto_detect_scope,
+                                         auto_detect_commit_type));

@@ -46,15 +46,7 @@ struct ChangedFile {
 
 }  // namespace halvo::release
 
-template <>
-struct halvo::json::Record<halvo::release::CommitInfo> {
-  using R = halvo::release::CommitInfo;
-  static constexpr std::string_view name = "CommitInfo";
-  static constexpr auto fields =
-      std::make_tuple(field("hash", &R::hash), field("message", &R::message), field("author", &R::author),
-                      field("date", &R::date), field("files_changed", &R::files_changed));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::CommitInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, CommitInfo, HALVO_FIELDS(hash, message, author, date, files_changed));
 
 template <>
 struct halvo::json::Record<halvo::release::GitStatus> {
@@ -63,23 +55,8 @@ struct halvo::json::Record<halvo::release::GitStatus> {
 };
 HALVO_JSON_EXTERN_RECORD(halvo::release::GitStatus);
 
-template <>
-struct halvo::json::Record<halvo::release::GitOperationResult> {
-  using R = halvo::release::GitOperationResult;
-  static constexpr std::string_view name = "GitOperationResult";
-  static constexpr auto fields =
-      std::make_tuple(field("success", &R::success), field("output", &R::output), field("error", &R::error),
-                      field("command", &R::command), field("duration_ms", &R::duration_ms));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::GitOperationResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, GitOperationResult,
+                            HALVO_FIELDS(success, output, error, command, duration_ms));
 
-template <>
-struct halvo::json::Record<halvo::release::ChangedFile> {
-  using R = halvo::release::ChangedFile;
-  static constexpr std::string_view name = "ChangedFile";
-  static constexpr auto fields =
-      std::make_tuple(field("path", &R::path), field("status", &R::status), field("lines_added", &R::lines_added),
-                      field("lines_deleted", &R::lines_deleted), field("size", &R::size),
-                      field("is_code_file", &R::is_code_file));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::ChangedFile);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, ChangedFile,
+                            HALVO_FIELDS(path, status, lines_added, lines_deleted, size, is_code_file));

@@ -106,71 +106,23 @@ struct halvo::json::EnumNames<halvo::release::VersionFileType> {
       {{T::PackageJson, "PackageJson"}, {T::CargoToml, "CargoToml"}, {T::VersionTxt, "VersionTxt"}, {T::Custom, "Custom"}}};
 };
 
-template <>
-struct halvo::json::Record<halvo::release::ReleaseConfig> {
-  using R = halvo::release::ReleaseConfig;
-  static constexpr std::string_view name = "ReleaseConfig";
-  static constexpr auto fields = std::make_tuple(
-      field("release_type", &R::release_type), field("version", &R::version),
-      field("commit_message", &R::commit_message), field("tag_message", &R::tag_message),
-      field("branch_name", &R::branch_name), field("push_to_remote", &R::push_to_remote),
-      field("create_github_release", &R::create_github_release), field("generate_changelog", &R::generate_changelog),
-      field("skip_validation", &R::skip_validation));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseConfig);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, ReleaseConfig,
+                            HALVO_FIELDS(release_type, version, commit_message, tag_message, branch_name,
+                                         push_to_remote, create_github_release, generate_changelog, skip_validation));
 
-template <>
-struct halvo::json::Record<halvo::release::ReleaseResult> {
-  using R = halvo::release::ReleaseResult;
-  static constexpr std::string_view name = "ReleaseResult";
-  static constexpr auto fields = std::make_tuple(
-      field("success", &R::success), field("version", &R::version), field("tag_name", &R::tag_name),
-      field("commit_hash", &R::commit_hash), field("branch_name", &R::branch_name), field("changelog", &R::changelog),
-      field("validation_results", &R::validation_results), field("warnings", &R::warnings),
-      field("errors", &R::errors), field("release_time", &R::release_time));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, ReleaseResult,
+                            HALVO_FIELDS(success, version, tag_name, commit_hash, branch_name, changelog,
+                                         validation_results, warnings, errors, release_time));
 
-template <>
-struct halvo::json::Record<halvo::release::VersionFile> {
-  using R = halvo::release::VersionFile;
-  static constexpr std::string_view name = "VersionFile";
-  static constexpr auto fields =
-      std::make_tuple(field("path", &R::path), field("current_version", &R::current_version),
-                      field("new_version", &R::new_version), field("file_type", &R::file_type),
-                      field("is_updated", &R::is_updated));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::VersionFile);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, VersionFile,
+                            HALVO_FIELDS(path, current_version, new_version, file_type, is_updated));
 
-template <>
-struct halvo::json::Record<halvo::release::VersionInfo> {
-  using R = halvo::release::VersionInfo;
-  static constexpr std::string_view name = "VersionInfo";
-  static constexpr auto fields =
-      std::make_tuple(field("current_version", &R::current_version), field("new_version", &R::new_version),
-                      field("release_type", &R::release_type), field("is_valid", &R::is_valid),
-                      field("files_to_update", &R::files_to_update));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::VersionInfo);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, VersionInfo,
+                            HALVO_FIELDS(current_version, new_version, release_type, is_valid, files_to_update));
 
-template <>
-struct halvo::json::Record<halvo::release::ChangeEntry> {
-  using R = halvo::release::ChangeEntry;
-  static constexpr std::string_view name = "ChangeEntry";
-  static constexpr auto fields = std::make_tuple(
-      field("commit_hash", &R::commit_hash), field("commit_message", &R::commit_message),
-      field("change_type", &R::change_type), field("scope", &R::scope), field("description", &R::description),
-      field("author", &R::author), field("date", &R::date));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::ChangeEntry);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, ChangeEntry,
+                            HALVO_FIELDS(commit_hash, commit_message, change_type, scope, description, author, date));
 
-template <>
-struct halvo::json::Record<halvo::release::ReleaseStats> {
-  using R = halvo::release::ReleaseStats;
-  static constexpr std::string_view name = "ReleaseStats";
-  static constexpr auto fields = std::make_tuple(
-      field("total_commits", &R::total_commits), field("files_changed", &R::files_changed),
-      field("lines_added", &R::lines_added), field("lines_deleted", &R::lines_deleted),
-      field("contributors", &R::contributors), field("time_since_last_release", &R::time_since_last_release));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::ReleaseStats);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, ReleaseStats,
+                            HALVO_FIELDS(total_commits, files_changed, lines_added, lines_deleted, contributors,
+                                         time_since_last_release));

@@ -45,13 +45,6 @@ Result<std::string> cargo_toml_with_version(const std::string& content, const st
 
 }  // namespace halvo::release
 
-template <>
-struct halvo::json::Record<halvo::release::UpdatedVersionFile> {
-  using R = halvo::release::UpdatedVersionFile;
-  static constexpr std::string_view name = "UpdatedVersionFile";
-  static constexpr auto fields =
-      std::make_tuple(field("path", &R::path), field("current_version", &R::current_version),
-                      field("new_version", &R::new_version), field("file_type", &R::file_type),
-                      field("is_updated", &R::is_updated), field("reason", &R::reason).skip_if_none());
-};
-HALVO_JSON_EXTERN_RECORD(halvo::release::UpdatedVersionFile);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::release, UpdatedVersionFile,
+                            HALVO_FIELDS(path, current_version, new_version, file_type, is_updated),
+                            field("reason", &C::reason).skip_if_none());

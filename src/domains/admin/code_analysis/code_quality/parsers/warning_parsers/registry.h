@@ -55,12 +55,5 @@ std::string tab_icon(std::string_view kind);
 }  // namespace halvo::code_quality
 
 // Written with the dispatcher's own keys, for looking at a dispatch from outside.
-template <>
-struct halvo::json::Record<halvo::code_quality::WarningDispatchResult> {
-  using T = halvo::code_quality::WarningDispatchResult;
-  static constexpr std::string_view name = "WarningDispatchResult";
-  static constexpr auto fields =
-      std::make_tuple(field("build_duration", &T::build_duration), field("tabs", &T::tabs),
-                      field("issue_count", &T::issue_count), field("fixable_count", &T::fixable_count));
-};
-HALVO_JSON_EXTERN_RECORD(halvo::code_quality::WarningDispatchResult);
+HALVO_JSON_EXTERN_RECORD_OF(halvo::code_quality, WarningDispatchResult,
+                            HALVO_FIELDS(build_duration, tabs, issue_count, fixable_count));

@@ -1,4 +1,4 @@
-#include "domains/admin/code_analysis/code_quality/commands/commands.h"
+#include "domains/admin/code_analysis/code_quality/commands.h"
 
 #include <mutex>
 

@@ -111,7 +111,7 @@ Result<SecurityAuditResult> run_node_audit(const Outside& outside) {
                                  {"npx", {"--no", "--", "pnpm", "audit", "--json"}}};
   std::string last;
   for (const auto& c : chain) {
-    auto run = run_tool(outside, c.program, c.args, cwd, kReportLimit);
+    auto run = run_tool(outside, c.program, c.args, cwd, report_limit(outside.setting()));
     if (!run) {
       last = "Command error: " + run.error().text();
       continue;
@@ -147,7 +147,7 @@ Result<SecurityAuditResult> run_cargo_audit(const Outside& outside) {
   else if (fs::exists(fs::symlink_status(here / "src-vessa", ec))) project = here / "src-vessa";
   else return fail("Neither Cargo.toml nor src-vessa directory found. Current directory: " + here.string());
 
-  auto run = run_tool(outside, "cargo", {"audit", "--json"}, project, kReportLimit);
+  auto run = run_tool(outside, "cargo", {"audit", "--json"}, project, report_limit(outside.setting()));
   if (!run) return fail(run.error().context("Cargo audit command error: "));
   const auto err = process::failure_reason(*run);
   const auto out = process::tool_text(run->out);

@@ -145,7 +145,7 @@ Result<std::vector<DependencyInfo>> read_cargo_dependencies(const Outside& outsi
   }
 
   std::map<std::string, std::string> latest;
-  auto run = run_tool(outside, "cargo", {"outdated", "--format", "json"}, folder_of(*path), kReportLimit);
+  auto run = run_tool(outside, "cargo", {"outdated", "--format", "json"}, folder_of(*path), report_limit(outside.setting()));
   if (run && run->success()) latest = read_cargo_outdated(process::tool_text(run->out));
   const auto pinned = pinned_package_name(outside.setting());
   for (const auto& d : list) latest.try_emplace(d.name, cargo_fallback(d, pinned));

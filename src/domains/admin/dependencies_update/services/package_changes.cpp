@@ -49,7 +49,7 @@ Result<fs::path> project_folder(const PackageManager& manager) {
 
 Result<UpdateResult> run_single(const Outside& outside, const std::string& name, const Argv& argv, const PackageManager& manager) {
   HALVO_ASSIGN_OR_RETURN(auto folder, project_folder(manager));
-  HALVO_ASSIGN_OR_RETURN(auto run, run_tool(outside, argv.program, argv.args, folder, kChangeLimit));
+  HALVO_ASSIGN_OR_RETURN(auto run, run_tool(outside, argv.program, argv.args, folder, change_limit(outside.setting())));
   return single_result(outside.time(), name, run.success() ? std::nullopt : std::optional(run));
 }
 
@@ -86,7 +86,7 @@ std::vector<Argv> add_commands(NodeJsManager m, const std::vector<std::string>& 
 
 bool any_succeeds(const Outside& outside, const std::vector<Argv>& tries, const fs::path& folder) {
   for (const auto& t : tries) {
-    auto run = run_tool(outside, t.program, t.args, folder, kChangeLimit);
+    auto run = run_tool(outside, t.program, t.args, folder, change_limit(outside.setting()));
     if (run && run->success()) return true;
   }
   return false;
@@ -158,7 +158,7 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
     if (name == pinned) {
       if (auto w = write_cargo_dependency(outside.setting(), *manifest); !w) error = w.error().text();
     } else {
-      auto run = run_tool(outside, "cargo", {"update", "-p", name}, folder, kChangeLimit);
+      auto run = run_tool(outside, "cargo", {"update", "-p", name}, folder, change_limit(outside.setting()));
       if (!run) error = "Failed to update " + text::quoted_start(name) + ": " + run.error().text();
       else if (!run->success())
         error = "Failed to update " + text::quoted_start(name) + ": " + process::failure_reason(*run);
@@ -171,7 +171,7 @@ Result<UpdateResult> update_rust_packages(const Outside& outside, const UpdateRe
     }
   }
   if (!r.updated_packages.empty()) {
-    auto lock = run_tool(outside, "cargo", {"update"}, folder, kChangeLimit);
+    auto lock = run_tool(outside, "cargo", {"update"}, folder, change_limit(outside.setting()));
     if (!lock) r.warnings.push_back("Cargo.lock sync warning: " + lock.error().text());
     else if (!lock->success()) r.warnings.push_back("Cargo.lock sync warning: " + process::failure_reason(*lock));
   }
@@ -284,7 +284,7 @@ Status run_pnpm_install(const Outside& outside, const fs::path& folder) {
   const std::vector<Argv> tries{{"pnpm", {"install"}}, {"npx", {"--no", "--", "pnpm", "install"}}};
   if (any_succeeds(outside, tries, folder)) return {};
   for (const auto& path : pnpm_fixed_locations(outside.setting())) {
-    HALVO_ASSIGN_OR_RETURN(auto run, run_tool(outside, path.string(), {"install"}, folder, kChangeLimit));
+    HALVO_ASSIGN_OR_RETURN(auto run, run_tool(outside, path.string(), {"install"}, folder, change_limit(outside.setting())));
     if (run.success()) return {};
   }
   return fail("Could not find or execute pnpm install");

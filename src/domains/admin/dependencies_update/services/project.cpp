@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/env/seconds_setting.h"
 #include "platform/env/settings.h"
 #include "platform/outside/outside.h"
 #include "platform/paths/paths.h"
@@ -10,6 +11,14 @@
 #include "support/text/text.h"
 
 namespace halvo::dependencies_update {
+
+std::chrono::milliseconds report_limit(const env::Settings& settings) {
+  return env::seconds_setting(settings, "HALVO_DEPS_REPORT_TIMEOUT_SECS", std::chrono::minutes(5));
+}
+
+std::chrono::milliseconds change_limit(const env::Settings& settings) {
+  return env::seconds_setting(settings, "HALVO_DEPS_CHANGE_TIMEOUT_SECS", std::chrono::minutes(10));
+}
 
 namespace fs = std::filesystem;
 

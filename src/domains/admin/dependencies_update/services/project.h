@@ -31,11 +31,12 @@ std::string manifest_missing_text(Manifest kind);
 // The folder a manifest lies in ("." for one in the working folder).
 std::filesystem::path folder_of(const std::filesystem::path& manifest);
 
-// Time limits: a registry-bound tool (audit, outdated listing), and an
-// install, removal or update. A version probe or configuration read has the
-// short limit of process::probe_time_limit(settings).
-inline constexpr std::chrono::milliseconds kReportLimit = std::chrono::minutes(5);
-inline constexpr std::chrono::milliseconds kChangeLimit = std::chrono::minutes(10);
+// Time limits, settings in seconds: a registry-bound tool (audit, outdated
+// listing), HALVO_DEPS_REPORT_TIMEOUT_SECS (300 s), and an install, removal or
+// update, HALVO_DEPS_CHANGE_TIMEOUT_SECS (600 s). A version probe or
+// configuration read has the short limit of process::probe_time_limit(settings).
+std::chrono::milliseconds report_limit(const env::Settings& settings);
+std::chrono::milliseconds change_limit(const env::Settings& settings);
 
 // pnpm's own install places outside PATH: $PNPM_HOME/pnpm and
 // ~/.local/share/pnpm/pnpm (HOME's), those that exist; both read from `settings`.

@@ -14,6 +14,7 @@
 #include "config/workspace_tree.h"
 #include "shared/db/pg_pool.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/pg.h"
 #include "testkit/pooler_routes.h"
 #include "testkit/relayed_pg.h"
@@ -118,7 +119,7 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreAsStatementsOneByOneInTwoRoundTrips)
     ASSERT_THAT(pool, IsOk());
     db::PoolCell cell;
     ASSERT_THAT(cell.install(*pool), IsOk());
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, halvo::test::db_outside(halvo::test::outside(), cell)); }};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       seed(target.direct_url);
@@ -177,7 +178,7 @@ TEST(PlanningRoundTrips, AnAspectIsAddedAfterOneRoundTripOfLookups) {
     ASSERT_THAT(pool, IsOk());
     db::PoolCell cell;
     ASSERT_THAT(cell.install(*pool), IsOk());
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, halvo::test::db_outside(halvo::test::outside(), cell)); }};
     for (const auto& s : steps) {
       relayed.relay().reset_counts();
       expected.check(s.name, answer(commands, "add_aspect_cmd", s.args));

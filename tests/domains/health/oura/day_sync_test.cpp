@@ -18,6 +18,7 @@
 
 #include "domains/health/oura/register.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/outside.h"
 
@@ -339,7 +340,7 @@ class OuraSyncCommands : public OuraDaySync {
  protected:
   void SetUp() override {
     OuraDaySync::SetUp();
-    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, test::outside().with_clock(clock_)); });
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, test::db_outside(test::outside().with_clock(clock_))); });
   }
   halvo::test::CommandHarness commands_;
 };

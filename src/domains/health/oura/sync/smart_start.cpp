@@ -108,7 +108,7 @@ Result<std::optional<Date>> find_first_stale_day(const rest::RestClient& target,
 
 Result<std::optional<Date>> fetch_last_finalized_day(const Outside& outside) {
   HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt"));
-  HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", *outside.http));
+  HALVO_ASSIGN_OR_RETURN(auto rows, stored_rows(target, "?select=date&day_finalized=eq.true&order=date.desc&limit=1", *outside.http()));
   if (rows.empty()) return std::optional<Date>();
   return std::optional<Date>(rows.front().date);
 }
@@ -128,7 +128,7 @@ Result<Date> choose_smart_sync_start(std::string_view token, Date today, Instant
   // refused) and nothing took up again since: the window begins there.
   if (time::days_between(window_start, start) <= 0) return start;
   HALVO_ASSIGN_OR_RETURN(auto stale, find_first_stale_day(target, window_start, time::add_days(start, -1),
-                                    now - std::chrono::seconds(kPastResyncSeconds), *outside.http));
+                                    now - std::chrono::seconds(kPastResyncSeconds), *outside.http()));
   return stale.value_or(start);
 }
 

@@ -336,7 +336,7 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
 TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
   start(kId, "2024-05-01T08:00:00Z");
   const time::TestClock clock(time::Instant{} + std::chrono::seconds(1714561200));  // 2024-05-01T11:00:00Z
-  buzzer::end_session_on_app_close(clock);
+  buzzer::end_session_on_app_close(halvo::test::loopback_outside().with_clock(clock));
   EXPECT_EQ(query_value(db_, "SELECT notes || ' ' || (end_time IS NOT NULL) FROM timehalvo WHERE id = $1", {kId}),
             "Session ended by app closure true");
   EXPECT_EQ(query_value(db_, "SELECT to_char(end_time AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') FROM timehalvo "
@@ -345,7 +345,7 @@ TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
   EXPECT_TRUE(stopped_.payloads().empty());  // nothing is told to the window
   EXPECT_EQ(leds_->calls, 0);                // the LEDs stay as they are
 
-  buzzer::end_session_on_app_close(clock);  // no open session: nothing to do, nothing written
+  buzzer::end_session_on_app_close(halvo::test::loopback_outside().with_clock(clock));  // no open session: nothing to do, nothing written
   EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo"), "1");
 }
 

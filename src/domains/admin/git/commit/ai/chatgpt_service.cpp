@@ -178,7 +178,7 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   const double temperature = config.temperature;
   body["temperature"] = std::isfinite(temperature) ? json::Value(temperature) : json::Value(nullptr);
 
-  HALVO_ASSIGN_OR_RETURN(auto response, outside.http->send(openai_chat_request(outside, config.api_key, json::write(body))));
+  HALVO_ASSIGN_OR_RETURN(auto response, outside.http()->send(openai_chat_request(outside, config.api_key, json::write(body))));
   // The shared reader tells a refusal and a declined request apart; this
   // command names a refusal by the whole body's start and decodes the rest as
   // its own record, so that its decoding texts name the field at fault.
@@ -197,7 +197,7 @@ ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config, const 
                    {"messages", user_messages("Hello, this is a test message.")},
                    {"max_tokens", 10},
                    {"temperature", 0.0}};
-  auto response = outside.http->send(openai_chat_request(outside, config.api_key, json::write(body)));
+  auto response = outside.http()->send(openai_chat_request(outside, config.api_key, json::write(body)));
   if (!response) return {false, "Connection failed: " + response.error()};
   if (response->success()) return {true, "Connection successful"};
   return {false, "API error: " + text::quoted_start(response->text())};

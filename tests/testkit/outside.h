@@ -79,4 +79,10 @@ inline Outside loopback_outside(const env::Settings& settings = no_settings()) {
   return outside().with_http(http::default_client()).with_settings(settings);
 }
 
+// The real parts, as the application has them (system_outside()): the process's
+// HTTP client, settings and clock. Only for tests that point a room at loopback
+// servers or shorten its time limits through HALVO_* environment overrides, or
+// that need the wall clock; a new test names its settings in a FixedSettings.
+inline Outside process_outside() { return system_outside(); }
+
 }  // namespace halvo::test

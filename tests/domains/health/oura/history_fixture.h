@@ -16,7 +16,7 @@ class OuraHistoryTest : public OuraSyncTest {
   void SetUp() override {
     OuraSyncTest::SetUp();
     if (IsSkipped()) return;
-    commands_.bind([this](shell::Dispatcher& d) { register_oura_history_commands(d, test::db_outside(test::outside().with_clock(clock_))); });
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_history_commands(d, test::db_outside(test::process_outside().with_clock(clock_))); });
   }
   auto rest_gets() {
     std::vector<std::decay_t<decltype(rest_->server().requests().front())>> out;

@@ -61,6 +61,19 @@ class RestSessions : public SessionCommands {
   std::string db_;
 };
 
+// The requests go through the room's HTTP client, never the process's: a room built with
+// one that refuses reaches nothing, though the stored settings name a live server.
+TEST_F(RestSessions, RequestsGoThroughTheRoomsClient) {
+  halvo::test::CommandHarness refused{halvo::test::outside(), {register_tracking_commands}};
+  EXPECT_THAT(refused.error("fetch_tracking_sessions"), HasSubstr("Connection refused"));
+  EXPECT_THAT(refused.error("start_tracking", {{"id", kId}, {"workspace", "W"}, {"aspect", "A"},
+                                               {"startTime", "2024-05-01T09:00:00Z"}, {"createdAt", "c"}}),
+              StartsWith("Failed to insert session: error sending request for url ("));
+  EXPECT_THAT(refused.error("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}}),
+              HasSubstr("Connection refused"));
+  EXPECT_TRUE(seen().empty());
+}
+
 TEST_F(RestSessions, StartingSendsOnePostWithTheCompactRowAndStoresIt) {
   auto r = commands_.invoke("start_tracking", {{"id", kId},
                                                {"workspace", "Wörk \"A\""},

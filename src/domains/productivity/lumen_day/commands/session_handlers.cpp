@@ -21,7 +21,8 @@ std::string session_answer(const std::optional<Session>& s) { return s ? write_s
 
 }  // namespace
 
-Result<std::string> start_routine_session(const Outside& outside, const shell::Managed<SessionManager>& manager, SessionType type) {
+Result<std::string> start_routine_session(const Outside& outside,
+                                          const shell::Managed<SessionManager>& manager, SessionType type) {
   const auto& clock = manager->clock();
   HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   auto active = get_active_session_row(client);
@@ -60,7 +61,8 @@ Result<std::string> start_routine_session(const Outside& outside, const shell::M
   return write_session(copy);
 }
 
-Result<std::string> complete_step(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&, std::string step) {
+Result<std::string> complete_step(const Outside& outside,
+                                  shell::Managed<SessionManager> manager, shell::App&, std::string step) {
   if (std::find(kStepNames.begin(), kStepNames.end(), step) == kStepNames.end()) return fail("Invalid step");
   const auto& clock = manager->clock();
   Session copy;
@@ -91,7 +93,8 @@ Result<std::string> stop_session(const Outside& outside, shell::Managed<SessionM
   return write_session(cancelled);
 }
 
-Result<std::string> set_session_state(const Outside& outside, const shell::Managed<SessionManager>& manager, SessionState state) {
+Result<std::string> set_session_state(const Outside& outside,
+                                      const shell::Managed<SessionManager>& manager, SessionState state) {
   Session copy;
   {
     auto held = manager->hold();

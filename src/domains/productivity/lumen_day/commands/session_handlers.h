@@ -16,13 +16,16 @@ struct Outside;
 namespace halvo::lumen_day {
 
 // Ends an active row of the other type first; refuses while one of the same type is active.
-Result<std::string> start_routine_session(const Outside& outside, const shell::Managed<SessionManager>& manager, SessionType type);
-Result<std::string> complete_step(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&, std::string step);
+Result<std::string> start_routine_session(const Outside& outside,
+                                          const shell::Managed<SessionManager>& manager, SessionType type);
+Result<std::string> complete_step(const Outside& outside,
+                                  shell::Managed<SessionManager> manager, shell::App&, std::string step);
 Result<std::string> finish_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&);
 // A stopped session leaves no row behind.
 Result<std::string> stop_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&);
 // Pauses or resumes.
-Result<std::string> set_session_state(const Outside& outside, const shell::Managed<SessionManager>& manager, SessionState state);
+Result<std::string> set_session_state(const Outside& outside,
+                                      const shell::Managed<SessionManager>& manager, SessionState state);
 
 Result<std::string> get_current_session(shell::Managed<SessionManager> manager);
 // The copy, the progress and the duration of one moment.

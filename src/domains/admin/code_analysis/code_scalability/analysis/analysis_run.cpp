@@ -73,7 +73,8 @@ double percent(std::size_t done, std::size_t total) {
 std::uint64_t estimate(const time::Clock& clock, std::size_t done, std::size_t total, Steady::time_point started) {
   const double r = static_cast<double>(done) / static_cast<double>(total);
   if (!(r > 0.0)) return 0;
-  const auto s = static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonic() - started).count());
+  const auto s =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonic() - started).count());
   const double left = s / r - s;
   return left > 0.0 ? static_cast<std::uint64_t>(left) : 0;
 }

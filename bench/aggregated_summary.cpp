@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domains/productivity/timehalvo/aggregated/summary.h"
+#include "shared/db/pg_pool.h"
 #include "shared/db/pool.h"
 #include "support/time/calendar.h"
 

@@ -10,11 +10,12 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "shared/db/outside.h"
 #include "support/result.h"
 
 namespace halvo::config {
 
-void register_settings_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
+void register_settings_commands(shell::Dispatcher& d, const db::Outside& outside) {
   shell::Room room(d, kSettings);
   room.async("get_supabase_config_cmd", shell::handle([](shell::App&) { return get_supabase_config_cmd(); }, {"app"}));
   room.async("set_supabase_config", shell::handle([](shell::App&, std::string url, std::string key) -> Result<std::string> {
@@ -31,8 +32,8 @@ void register_settings_commands(shell::Dispatcher& d, const db::PoolCell& cell) 
   }, {"app", "date"}));
   room.sync("get_birthdate", shell::handle([](shell::App&) { return get_birthdate_cmd(); }, {"app"}));
 
-  // The planning configuration, on the pool of `cell`.
-  const db::PoolCell* c = &cell;
+  // The planning configuration, on the room's pool.
+  const db::PoolCell* c = &outside.pool();
   room.async("add_workspace_cmd", shell::handle([c](shell::App&, std::string name) -> Result<std::string> {
     return add_workspace_cmd(name, *c);
   }, {"app", "name"}));

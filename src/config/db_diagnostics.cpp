@@ -9,6 +9,7 @@
 #include "config/settings_table.h"
 #include "config/workspace_tree.h"
 #include "platform/shell/answer.h"
+#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
 #include "support/time/format.h"

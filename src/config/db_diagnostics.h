@@ -4,8 +4,11 @@
 // every depth; UUIDs are lower-case, timestamps RFC 3339 with +00:00.
 #include <string>
 
-#include "shared/db/pg_pool.h"
 #include "support/result.h"
+
+namespace halvo::db {
+class PoolCell;
+}
 
 namespace halvo::config {
 
@@ -13,14 +16,14 @@ namespace halvo::config {
 // (soft-deleted ones included), or {"error":"Table does not exist","table_exists":false}.
 // Errors: "DB Pool error: ", "Table check error: ", "Count error: ",
 // "Query error: " (also for a row that does not fit the table's columns).
-Result<std::string> debug_settings_table(const db::PoolCell& cell = db::pg_pool_cell());
-Result<std::string> debug_workspaces_table(const db::PoolCell& cell = db::pg_pool_cell());
+Result<std::string> debug_settings_table(const db::PoolCell& cell);
+Result<std::string> debug_workspaces_table(const db::PoolCell& cell);
 
 // Always an object of two keys: "settings" or "settings_error", then
 // "workspaces" or "workspaces_error".
-Result<std::string> debug_database_content(const db::PoolCell& cell = db::pg_pool_cell());
+Result<std::string> debug_database_content(const db::PoolCell& cell);
 
 // "Workspaces geladen: N Workspaces"; error "Workspace Loading Error: " + the loader's text.
-Result<std::string> debug_workspace_loading(const db::PoolCell& cell = db::pg_pool_cell());
+Result<std::string> debug_workspace_loading(const db::PoolCell& cell);
 
 }  // namespace halvo::config

@@ -2,6 +2,7 @@
 
 #include "config/settings_table.h"
 #include "config/workspace_tree.h"
+#include "shared/db/pg_pool.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 

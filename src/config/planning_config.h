@@ -15,16 +15,19 @@
 
 #include "config/planning_records.h"
 #include "config/workspace_tree.h"
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
+
+namespace halvo::db {
+class PoolCell;
+}
 
 namespace halvo::config {
 
 // The settings (table defaults for what is not stored), then the tree; two
 // reads in one round trip. Errors: those of load_settings ("DB Pool error: ",
 // "Query error: "), then those of load_workspace_items.
-Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell = db::pg_pool_cell());
+Result<WorkspaceConfig> load_app_config(const db::PoolCell& cell);
 
 // The same two reads, each with its own outcome: what load_settings and
 // load_workspace_items would answer, one after the other.
@@ -32,17 +35,17 @@ struct ConfigParts {
   Result<Settings> settings;
   Result<WorkspaceTree> tree;
 };
-ConfigParts load_config_parts(const db::PoolCell& cell = db::pg_pool_cell());
+ConfigParts load_config_parts(const db::PoolCell& cell);
 
 // Reads `config` as a WorkspaceConfig and stores it: the five settings and the
 // tree in one transaction, so a failure leaves both tables as they were.
 // Errors, in the order checked: "Parse error: " + the reader's text,
 // reserved_workspace_name_text, "DB Pool error: ", "Transaction error: ",
 // "Save settings error: ", the texts of TreeSave (config/workspace_tree.h), "Commit error: ".
-Status save_app_config(const json::Value& config, const db::PoolCell& cell = db::pg_pool_cell());
+Status save_app_config(const json::Value& config, const db::PoolCell& cell);
 
 // The same for a configuration already held as a record.
-Status save_app_config_record(const WorkspaceConfig& config, const db::PoolCell& cell = db::pg_pool_cell());
+Status save_app_config_record(const WorkspaceConfig& config, const db::PoolCell& cell);
 
 // "Workspace 'settings' ist nicht erlaubt: der Name ist für die Einstellungen reserviert":
 // the answer to a workspace named "settings" or "Settings", which would collide with the

@@ -1,5 +1,7 @@
 #include "config/settings_table.h"
 
+#include "shared/db/pg_pool.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>

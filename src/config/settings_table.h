@@ -17,9 +17,13 @@
 
 #include "config/planning_records.h"
 #include "shared/db/batch.h"
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
+
+namespace halvo::db {
+class PoolCell;
+class Transaction;
+}
 
 namespace halvo::config {
 
@@ -28,7 +32,7 @@ Settings default_settings();
 
 // Errors: "DB Pool error: " + the pool's text, "Query error: " + the
 // database's text (never a record of defaults in place of stored settings).
-Result<Settings> load_settings(const db::PoolCell& cell = db::pg_pool_cell());
+Result<Settings> load_settings(const db::PoolCell& cell);
 
 // The statement that reads the stored settings, and the settings its rows give.
 std::string_view settings_load_sql();

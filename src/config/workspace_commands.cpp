@@ -3,6 +3,7 @@
 #include "config/planning_config.h"
 #include "config/workspace_tree.h"
 #include "platform/shell/answer.h"
+#include "shared/db/pg_pool.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/uuid.h"

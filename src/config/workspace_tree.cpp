@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "shared/db/pg_pool.h"
 #include "support/result.h"
 
 namespace halvo::config {

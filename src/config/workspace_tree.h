@@ -12,9 +12,13 @@
 
 #include "config/planning_records.h"
 #include "shared/db/batch.h"
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
+
+namespace halvo::db {
+class PoolCell;
+class Transaction;
+}
 
 namespace halvo::config {
 
@@ -24,7 +28,7 @@ using WorkspaceTree = std::map<std::string, AspectMap>;
 // The live tree. Aspects whose workspace is not a live workspace row are left
 // out unread. Errors: "DB Pool error: ", "Query error: " (also for a row whose
 // columns cannot be read), "Parse aspect config error: " + the reader's text.
-Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell = db::pg_pool_cell());
+Result<WorkspaceTree> load_workspace_items(const db::PoolCell& cell);
 
 // The statement that reads the live tree, and the tree its rows give (errors
 // as load_workspace_items).

@@ -2,11 +2,13 @@
 
 #include "main/register_all.h"
 #include "platform/outside/outside.h"
+#include "shared/db/outside.h"
+#include "shared/db/pg_pool.h"
 
 namespace halvo::app {
 
-Application::Application(const Outside& outside) { register_all_commands(dispatcher, outside); }
+Application::Application(const db::Outside& outside) { register_all_commands(dispatcher, outside); }
 
-Application::Application() : Application(system_outside()) {}
+Application::Application() : Application(db::Outside(system_outside(), db::pg_pool_cell())) {}
 
 }  // namespace halvo::app

@@ -7,7 +7,7 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/dispatcher.h"
 
-namespace halvo {
+namespace halvo::db {
 struct Outside;
 }
 
@@ -21,8 +21,9 @@ struct Application {
   std::unique_ptr<shell::bridge::Server> bridge;
 
   // Binds every subsystem's handlers (register_all_commands), the rooms that
-  // reach outside the process built with `outside`; by default the real parts.
-  explicit Application(const Outside& outside);
+  // reach outside the process built with `outside`; by default the real parts
+  // and the process's database pool.
+  explicit Application(const db::Outside& outside);
   Application();
 };
 

@@ -27,27 +27,28 @@
 #include "domains/smarthome/switchbot/register.h"
 #include "domains/smarthome/tuya/register.h"
 #include "platform/shell/dispatcher.h"
+#include "shared/db/outside.h"
 #include "shared/token_commands/register.h"
 
 namespace halvo::app {
 
-void register_all_commands(shell::Dispatcher& dispatcher, const Outside& outside) {
+void register_all_commands(shell::Dispatcher& dispatcher, const db::Outside& outside) {
   // One line per subsystem.
   log::register_logging_commands(dispatcher);
   git::register_git_commands(dispatcher, outside);
-  token_commands::register_token_commands(dispatcher);
-  config::register_settings_commands(dispatcher);
-  time_tracking::register_tracking_commands(dispatcher);
+  token_commands::register_token_commands(dispatcher, outside);
+  config::register_settings_commands(dispatcher, outside);
+  time_tracking::register_tracking_commands(dispatcher, outside);
   dashboard::register_dashboard_commands(dispatcher, outside);
   kanban::register_kanban_commands(dispatcher, outside);
   commit::register_commit_type_commands(dispatcher);
   commit::register_scope_commands(dispatcher, outside);
   branch::register_branch_commands(dispatcher, outside);
-  roadmap::register_roadmap_commands(dispatcher);
+  roadmap::register_roadmap_commands(dispatcher, outside);
   tuya::register_tuya_commands(dispatcher, outside);
   switchbot::register_switchbot_commands(dispatcher, outside);
   gaps::register_gap_commands(dispatcher, outside);
-  aggregated::register_aggregated_commands(dispatcher);
+  aggregated::register_aggregated_commands(dispatcher, outside);
   lumen_day::register_routine_commands(dispatcher, outside);
   release::register_release_commands(dispatcher, outside);
   withings::register_withings_commands(dispatcher, outside);

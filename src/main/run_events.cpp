@@ -8,13 +8,14 @@
 #include "domains/logging/log.h"
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_system.h"
 #include "main/panic.h"
+#include "platform/outside/outside.h"
 #include "shared/token_manager/token_events.h"
 #include "support/time/clock.h"
 
 namespace halvo::app {
 namespace {
 
-void end_session_step(Application&) { buzzer::end_session_on_app_close(time::system_clock()); }
+void end_session_step(Application&) { buzzer::end_session_on_app_close(system_outside()); }
 void end_forwardings_step(Application&) { token_manager::end_token_forwardings(); }
 
 // Close-down steps of the subsystems, in order.

@@ -144,7 +144,7 @@ void lumen_day_step(Application& app, const Console& console) {
   app.app.manage(std::make_shared<lumen_day::SessionManager>(time::system_clock()));
   console.out("✅ SessionManager initialized");
   console.out("🔐 Initializing AffirmationService...");
-  auto client = lumen_day::new_supabase_client();
+  auto client = lumen_day::new_supabase_client(system_outside());
   if (!client) {
     console.out("❌ SupabaseClient initialization failed: " + client.error().text());
     return;

@@ -18,7 +18,7 @@ using Json = json::Value;
 class Birthdate : public ::testing::Test {
  protected:
   halvo::test::ScopedDataDirs dirs_;
-  halvo::test::CommandHarness commands_{[](shell::Dispatcher& d) { register_settings_commands(d); }};
+  halvo::test::CommandHarness commands_{register_settings_commands};
 };
 
 TEST_F(Birthdate, AbsentOrNonTextReadsAsNull) {

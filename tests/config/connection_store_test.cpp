@@ -33,7 +33,7 @@ class ConnectionStore : public ::testing::Test {
   std::filesystem::path file() const { return dirs_.data() / "halvo_supabase_store.json"; }
 
   halvo::test::ScopedDataDirs dirs_;
-  halvo::test::CommandHarness commands_{[](shell::Dispatcher& d) { register_settings_commands(d); }};
+  halvo::test::CommandHarness commands_{register_settings_commands};
 };
 
 TEST_F(ConnectionStore, FirstStartReportsEverythingMissing) {

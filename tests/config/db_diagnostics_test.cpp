@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "planning_fixture.h"
+#include "testkit/db_outside.h"
 #include "testkit/relayed_pg.h"
 #include "testkit/result_matchers.h"
 
@@ -157,7 +158,7 @@ TEST(DiagnosticsRoundTrips, EveryReadOfACallGoesOutAtOnce) {
     ASSERT_THAT(pool, IsOk());
     db::PoolCell cell;
     ASSERT_THAT(cell.install(*pool), IsOk());
-    halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
+    halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, halvo::test::db_outside(halvo::test::outside(), cell)); }};
     for (const auto& [command, expected] : stage.answers) {
       SCOPED_TRACE(command);
       relayed.relay().reset_counts();

@@ -13,6 +13,7 @@
 #include "config/register.h"
 #include "shared/db/pg_pool.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/pg.h"
 #include "testkit/pooler_routes.h"
 #include "testkit/relayed_pg.h"
@@ -122,7 +123,7 @@ TEST(PlanningRoundTrips, SavesAnswerAndStoreInTwoRoundTrips) {
     ASSERT_THAT(pool, IsOk());
     db::PoolCell cell;
     ASSERT_THAT(cell.install(*pool), IsOk());
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, halvo::test::db_outside(halvo::test::outside(), cell)); }};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       seed(target.direct_url);
@@ -169,7 +170,7 @@ TEST(PlanningRoundTrips, AnAspectIsAddedAfterOneRoundTripOfLookups) {
     ASSERT_THAT(pool, IsOk());
     db::PoolCell cell;
     ASSERT_THAT(cell.install(*pool), IsOk());
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, halvo::test::db_outside(halvo::test::outside(), cell)); }};
     for (const auto& s : steps) {
       relayed.relay().reset_counts();
       expected.check(s.name, answer(commands, "add_aspect_cmd", s.args));

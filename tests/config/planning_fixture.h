@@ -13,6 +13,7 @@
 #include "shared/db/pg_pool.h"
 #include "support/json/value.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
 
@@ -27,7 +28,7 @@ inline const std::string kNoPool =
 class PlanningCommands : public ::testing::Test {
  protected:
   db::PoolCell cell_;
-  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_settings_commands(d, cell_); }};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_settings_commands(d, halvo::test::db_outside(halvo::test::outside(), cell_)); }};
 };
 
 // The same, with a pool on the test database.

@@ -9,6 +9,7 @@
 #include "config/register.h"
 #include "shared/db/pg_pool.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/pg.h"
 #include "testkit/pooler_routes.h"
 #include "testkit/result_matchers.h"
@@ -57,7 +58,7 @@ TEST(PlanningCommandsThroughAPooler, AnswerAsOnADirectConnection) {
         "'2024-01-15 20:00:00+00')");
     db::PoolCell cell;
     if (!halvo::test::install_pool_on(cell, target.url)) continue;  // the other routes still run
-    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, cell); }};
+    CommandHarness commands{[&](shell::Dispatcher& d) { register_settings_commands(d, halvo::test::db_outside(halvo::test::outside(), cell)); }};
     for (const auto& [name, step] : steps) expected.check(name, step(commands));
   }
   EXPECT_EQ(expected["debug_settings_table"],

@@ -10,6 +10,7 @@
 #include "support/json/value.h"
 #include "support/text/quoted_start.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/temp.h"
 #include "testkit/outside.h"
 
@@ -28,7 +29,7 @@ class LongArguments : public ::testing::Test {
   test::ScopedDataDirs dirs;
   test::TempDir work{"halvo-long-arguments"};
   std::filesystem::path old_cwd = std::filesystem::current_path();
-  test::CommandHarness commands{[](shell::Dispatcher& d) { register_all_commands(d, test::outside()); }};
+  test::CommandHarness commands{[](shell::Dispatcher& d) { register_all_commands(d, test::db_outside()); }};
 };
 
 TEST_F(LongArguments, ErrorsQuoteTheStartOfWhatTheyWereGiven) {

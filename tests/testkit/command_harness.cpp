@@ -13,6 +13,10 @@ CommandHarness::CommandHarness(std::initializer_list<Area> areas) {
   for (const auto& area : areas) bind(area);
 }
 
+CommandHarness::CommandHarness(const Outside& outside, std::initializer_list<Area> areas) : outside_(outside) {
+  for (const auto& area : areas) bind(area);
+}
+
 Result<std::string> CommandHarness::invoke(std::string_view name, json::Value args) {
   return dispatcher_.invoke(name, shell::Payload::json(std::move(args)));
 }

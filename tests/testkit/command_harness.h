@@ -8,8 +8,13 @@
 // An area that needs more than the dispatcher is bound through a lambda,
 //   test::CommandHarness commands{[this](shell::Dispatcher& d) { register_gap_commands(d, clock_, cell_); }};
 // A room built with the outside world (`register_tuya_commands(d, outside)`)
-// is given the real parts (test::outside()) when named alone; a test that
-// hands it fakes binds it through a lambda with an Outside of its own.
+// is given test::outside() (fixed settings, refused HTTP, a test clock, the
+// real runner) when named alone, and a room that keeps data in the database
+// (`register_aggregated_commands(d, outside)`, a db::Outside) that with the
+// process's pool cell, where test::use_test_pg_pool() puts the test pool; a
+// test that hands it other parts binds it through a lambda with an Outside of
+// its own, or names them when it makes the harness:
+//   test::CommandHarness commands{test::loopback_outside(settings), {register_roadmap_commands}};
 // state the commands look up is put into app() by the test, and a test that
 // needs the dispatcher's other roads has it in dispatcher(). start() sends a
 // call without waiting for it, for tests that do something while it runs.
@@ -29,6 +34,8 @@
 #include "platform/shell/dispatcher.h"
 #include "support/json/value.h"
 #include "support/result.h"
+#include "testkit/db_outside.h"
+#include "testkit/outside.h"
 
 namespace halvo::test {
 
@@ -44,14 +51,20 @@ class CommandHarness {
     template <class F>
       requires(!std::invocable<F&, shell::Dispatcher&> && std::invocable<F&, shell::Dispatcher&, const Outside&>)
     Area(F f) : bind_(std::move(f)) {}  // NOLINT: implicit on purpose
+    template <class F>
+      requires(!std::invocable<F&, shell::Dispatcher&> && !std::invocable<F&, shell::Dispatcher&, const Outside&> &&
+               std::invocable<F&, shell::Dispatcher&, const db::Outside&>)
+    Area(F f)  // NOLINT: implicit on purpose
+        : bind_([f](shell::Dispatcher& d, const Outside& o) mutable { f(d, db_outside(o)); }) {}
     void operator()(shell::Dispatcher& d, const Outside& outside) const { bind_(d, outside); }
 
    private:
     std::function<void(shell::Dispatcher&, const Outside&)> bind_;
   };
 
-  // Binds the areas in the order given.
+  // Binds the areas in the order given, built with test::outside() or `outside`.
   CommandHarness(std::initializer_list<Area> areas = {});
+  CommandHarness(const Outside& outside, std::initializer_list<Area> areas);
   CommandHarness(const CommandHarness&) = delete;
   CommandHarness& operator=(const CommandHarness&) = delete;
 
@@ -81,7 +94,7 @@ class CommandHarness {
   }
 
  private:
-  Outside outside_ = system_outside();
+  Outside outside_ = test::outside();
   shell::App app_;
   shell::Dispatcher dispatcher_{app_};
 };

@@ -1,7 +1,10 @@
 #pragma once
 // Binds the log commands: reading, counting, clearing and exporting the kept entries,
 // the log's configuration, and the names the entries can be filtered by.
-#include "platform/shell/dispatcher.h"
+
+namespace halvo::shell {
+class Dispatcher;
+}
 
 namespace halvo::log {
 

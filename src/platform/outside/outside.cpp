@@ -1,5 +1,7 @@
 #include "platform/outside/outside.h"
 
+#include <stdexcept>
+
 #include "platform/process/process.h"
 
 namespace halvo {
@@ -17,6 +19,12 @@ class ProcessClient final : public http::Client {
 
 }  // namespace
 
+Outside::Outside(std::shared_ptr<http::Client> http, process::Runner& runner, const env::Settings& settings,
+                 const time::Clock& clock)
+    : http_(std::move(http)), processes_(&runner), settings_(&settings), clock_(&clock) {
+  if (!http_) throw std::invalid_argument("Outside: no HTTP client");
+}
+
 std::string Outside::base_url(http::ServiceName service) const { return http::base_url(service, setting(), {}); }
 
 std::string Outside::base_url(http::ServiceName service,
@@ -32,39 +40,21 @@ http::ServiceOptions Outside::service(http::ServiceName service) const {
   return http::ServiceOptions{
       .base_url = base_url(service),
       .timeout = timeout(service),
-      .http = http,
-      .clock = clock,
+      .http = http_,
+      .clock = clock_,
   };
 }
 
-Outside Outside::with_clock(const time::Clock& c) const {
-  Outside o = *this;
-  o.clock = &c;
-  return o;
-}
+Outside Outside::with_clock(const time::Clock& c) const { return Outside(http_, *processes_, *settings_, c); }
 Outside Outside::with_http(std::shared_ptr<http::Client> client) const {
-  Outside o = *this;
-  o.http = std::move(client);
-  return o;
+  return Outside(std::move(client), *processes_, *settings_, *clock_);
 }
-Outside Outside::with_settings(const env::Settings& s) const {
-  Outside o = *this;
-  o.settings = &s;
-  return o;
-}
-Outside Outside::with_runner(process::Runner& r) const {
-  Outside o = *this;
-  o.processes = &r;
-  return o;
-}
+Outside Outside::with_settings(const env::Settings& s) const { return Outside(http_, *processes_, s, *clock_); }
+Outside Outside::with_runner(process::Runner& r) const { return Outside(http_, r, *settings_, *clock_); }
 
 Outside system_outside() {
-  return Outside{
-      .http = std::make_shared<ProcessClient>(),
-      .processes = &process::system_runner(),
-      .settings = &env::process_settings(),
-      .clock = &time::system_clock(),
-  };
+  return Outside(std::make_shared<ProcessClient>(), process::system_runner(), env::process_settings(),
+                 time::system_clock());
 }
 
 }  // namespace halvo

@@ -4,8 +4,11 @@
 // with one (its register function takes it) and passes it down to the code
 // that talks to a service, starts a child or reads a setting; nothing below
 // a room reaches for a process-wide client, runner or the environment
-// itself. The application builds one from the real parts
-// (system_outside()); a test builds its room with fakes in their place.
+// itself. Every part is given when an Outside is made and none can be left
+// out or be null. The application builds one from the real parts
+// (system_outside()); a test builds its room with fakes in their place
+// (tests/testkit/outside.h). A room that keeps data in the database is built
+// with db::Outside (shared/db/outside.h), this and the pool.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,14 +25,15 @@ class Runner;
 namespace halvo {
 
 struct Outside {
-  std::shared_ptr<http::Client> http;
-  process::Runner* processes = nullptr;
-  const env::Settings* settings = nullptr;
-  const time::Clock* clock = nullptr;
+ public:
+  // `http` must not be null (std::invalid_argument).
+  Outside(std::shared_ptr<http::Client> http, process::Runner& runner, const env::Settings& settings,
+          const time::Clock& clock);
 
-  process::Runner& runner() const { return *processes; }
-  const env::Settings& setting() const { return *settings; }
-  const time::Clock& time() const { return *clock; }
+  const std::shared_ptr<http::Client>& http() const { return http_; }
+  process::Runner& runner() const { return *processes_; }
+  const env::Settings& setting() const { return *settings_; }
+  const time::Clock& time() const { return *clock_; }
 
   // A service's settings from its row in http::kServices, read through these settings.
   std::string base_url(http::ServiceName service) const;
@@ -44,6 +48,12 @@ struct Outside {
   Outside with_http(std::shared_ptr<http::Client> client) const;
   Outside with_settings(const env::Settings& s) const;
   Outside with_runner(process::Runner& r) const;
+
+ private:
+  std::shared_ptr<http::Client> http_;
+  process::Runner* processes_;
+  const env::Settings* settings_;
+  const time::Clock* clock_;
 };
 
 // The real parts: the process-wide HTTP client (asked at each exchange, so

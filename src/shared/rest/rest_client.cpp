@@ -1,5 +1,7 @@
 #include "shared/rest/rest_client.h"
 
+#include <stdexcept>
+
 #include "support/text/quoted_start.h"
 #include "support/text/text.h"
 
@@ -10,7 +12,9 @@ std::string supabase_error_text(const http::Response& response) {
 }
 
 RestClient::RestClient(std::string base, std::string key, std::shared_ptr<http::Client> http)
-    : base_(std::move(base)), key_(std::move(key)), http_(http ? std::move(http) : http::default_client()) {}
+    : base_(std::move(base)), key_(std::move(key)), http_(std::move(http)) {
+  if (!http_) throw std::invalid_argument("RestClient: no HTTP client");
+}
 
 http::Request RestClient::request(std::string method, std::string_view path) const {
   http::Request r;

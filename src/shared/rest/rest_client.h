@@ -5,7 +5,7 @@
 // joined with the path exactly as given (no "/" added or removed, so a base
 // ending in "/" gives a double slash, as the stored settings dictate).
 //
-//   rest::RestClient client(url + "/rest/v1", key);
+//   rest::RestClient client(url + "/rest/v1", key, outside.http());
 //   auto req = client.post("/timehalvo", body_json);
 //   req.header("Prefer", "return=representation");
 //   auto res = client.send_checked(req);   // non-2xx -> "Supabase error 409 Conflict: <body>"
@@ -26,12 +26,14 @@ std::string supabase_error_text(const http::Response& response);
 
 class RestClient {
  public:
-  // `http` defaults to the process-wide client (http::default_client()).
-  RestClient(std::string base, std::string key, std::shared_ptr<http::Client> http = nullptr);
+  // `http` is the room's client (its Outside's) and must not be null (std::invalid_argument).
+  RestClient(std::string base, std::string key, std::shared_ptr<http::Client> http);
 
   const std::string& base() const { return base_; }
   const std::string& key() const { return key_; }
   http::Client& http() const { return *http_; }
+  // The same key and HTTP client on another base (the object storage's, storage_base).
+  RestClient at(std::string base) const { return RestClient(std::move(base), key_, http_); }
 
   // base + path, with the two authentication headers.
   http::Request request(std::string method, std::string_view path) const;

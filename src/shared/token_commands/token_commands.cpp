@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/outside/outside.h"
 #include "shared/token_manager/token_events.h"
 #include "shared/token_manager/token_manager.h"
 #include "support/result.h"
@@ -16,10 +17,10 @@ std::string unsupported(std::string_view provider) { return "Unsupported provide
 // answer, build the manager, run `body` on it, answer its value. The manager is
 // dropped before the answer's timestamp is taken.
 template <class T, class Body>
-TokenAnswer<T> with_manager(std::string_view provider, Body&& body) {
+TokenAnswer<T> with_manager(const Outside& outside, std::string_view provider, Body&& body) {
   if (provider != token_manager::kWithings) return TokenCommandResponse<T>::refused(unsupported(provider));
   HALVO_ASSIGN_OR_RETURN(T data, [&]() -> Result<T> {
-    auto manager = token_manager::get_token_manager();
+    auto manager = token_manager::get_token_manager(outside);
     if (!manager) return fail(manager.error().context("Failed to create WithingsService: "));
     return body(*manager);
   }());
@@ -36,24 +37,24 @@ Result<std::int64_t> add_seconds(std::int64_t now, std::int64_t seconds, std::st
 
 }  // namespace
 
-TokenAnswer<bool> is_authenticated(const ProviderParam& params) {
-  return with_manager<bool>(params.provider_name,
+TokenAnswer<bool> is_authenticated(const Outside& outside, const ProviderParam& params) {
+  return with_manager<bool>(outside, params.provider_name,
                             [](token_manager::TokenManager& m) -> Result<bool> { return m.has_stored_tokens(); });
 }
 
-TokenAnswer<bool> is_refreshing(const ProviderParam& params) {
-  return with_manager<bool>(params.provider_name,
+TokenAnswer<bool> is_refreshing(const Outside& outside, const ProviderParam& params) {
+  return with_manager<bool>(outside, params.provider_name,
                             [](token_manager::TokenManager& m) -> Result<bool> { return m.refresh_in_progress(); });
 }
 
-TokenAnswer<> get_provider_info(const ProviderParam& params) {
-  return with_manager<std::monostate>(params.provider_name, [&](token_manager::TokenManager&) -> Result<std::monostate> {
+TokenAnswer<> get_provider_info(const Outside& outside, const ProviderParam& params) {
+  return with_manager<std::monostate>(outside, params.provider_name, [&](token_manager::TokenManager&) -> Result<std::monostate> {
     return fail("get_provider_info not yet implemented for provider: " + params.provider_name);
   });
 }
 
-TokenAnswer<TokenStatusResponse> get_token_status(const ProviderParam& params) {
-  return with_manager<TokenStatusResponse>(params.provider_name, [](token_manager::TokenManager& m) -> Result<TokenStatusResponse> {
+TokenAnswer<TokenStatusResponse> get_token_status(const Outside& outside, const ProviderParam& params) {
+  return with_manager<TokenStatusResponse>(outside, params.provider_name, [](token_manager::TokenManager& m) -> Result<TokenStatusResponse> {
     auto status = m.compute_token_status();
     if (!status) return fail(status.error().context("Failed to get token status: "));
     TokenStatusResponse r;
@@ -65,15 +66,15 @@ TokenAnswer<TokenStatusResponse> get_token_status(const ProviderParam& params) {
   });
 }
 
-TokenAnswer<> clear_tokens(const ProviderParam& params) {
-  return with_manager<std::monostate>(params.provider_name, [](token_manager::TokenManager& m) -> Result<std::monostate> {
+TokenAnswer<> clear_tokens(const Outside& outside, const ProviderParam& params) {
+  return with_manager<std::monostate>(outside, params.provider_name, [](token_manager::TokenManager& m) -> Result<std::monostate> {
     if (auto s = m.clear_stored_tokens(); !s) return fail(s.error().context("Failed to clear tokens: "));
     return std::monostate{};
   });
 }
 
-TokenAnswer<std::string> test_token_manager(const ProviderParam& params) {
-  return with_manager<std::string>(params.provider_name, [](token_manager::TokenManager& m) -> Result<std::string> {
+TokenAnswer<std::string> test_token_manager(const Outside& outside, const ProviderParam& params) {
+  return with_manager<std::string>(outside, params.provider_name, [](token_manager::TokenManager& m) -> Result<std::string> {
     auto status = m.compute_token_status();
     if (!status) return fail(status.error().context("Failed to get token status: "));
     return fmt::format("Status: {}, Refreshing: {}", variant_name(*status), m.refresh_in_progress());
@@ -88,23 +89,23 @@ TokenCommandResponse<json::Value> get_provider_status_overview() {
   return TokenCommandResponse<json::Value>::ok(std::move(overview));
 }
 
-TokenAnswer<std::string> wait_for_refresh_completion(const ProviderParam& params) {
-  return with_manager<std::string>(params.provider_name, [&](token_manager::TokenManager& m) -> Result<std::string> {
+TokenAnswer<std::string> wait_for_refresh_completion(const Outside& outside, const ProviderParam& params) {
+  return with_manager<std::string>(outside, params.provider_name, [&](token_manager::TokenManager& m) -> Result<std::string> {
     m.await_refresh_task();
     return params.provider_name + " refresh completed";
   });
 }
 
-TokenAnswer<token_manager::OAuthTokens> get_stored_tokens(const std::string& provider) {
-  return with_manager<token_manager::OAuthTokens>(provider, [](token_manager::TokenManager& m) -> Result<token_manager::OAuthTokens> {
+TokenAnswer<token_manager::OAuthTokens> get_stored_tokens(const Outside& outside, const std::string& provider) {
+  return with_manager<token_manager::OAuthTokens>(outside, provider, [](token_manager::TokenManager& m) -> Result<token_manager::OAuthTokens> {
     auto tokens = m.load_stored_tokens();
     if (!tokens) return fail(tokens.error().context("Failed to get stored tokens: "));
     return tokens;
   });
 }
 
-TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request) {
-  return with_manager<std::monostate>(request.provider_name, [&](token_manager::TokenManager& m) -> Result<std::monostate> {
+TokenAnswer<> update_provider_config(const Outside& outside, const UpdateProviderConfigRequest& request) {
+  return with_manager<std::monostate>(outside, request.provider_name, [&](token_manager::TokenManager& m) -> Result<std::monostate> {
     // Only the client credentials change; name, token_url, scope and storage_key stay.
     token_manager::ProviderConfig updated = m.current_provider_config();
     updated.client_id = request.client_id;
@@ -116,13 +117,13 @@ TokenAnswer<> update_provider_config(const UpdateProviderConfigRequest& request)
   });
 }
 
-TokenAnswer<token_manager::ProviderConfig> get_provider_config(const ProviderParam& params) {
+TokenAnswer<token_manager::ProviderConfig> get_provider_config(const Outside& outside, const ProviderParam& params) {
   return with_manager<token_manager::ProviderConfig>(
-      params.provider_name, [](token_manager::TokenManager& m) -> Result<token_manager::ProviderConfig> { return m.current_provider_config(); });
+      outside, params.provider_name, [](token_manager::TokenManager& m) -> Result<token_manager::ProviderConfig> { return m.current_provider_config(); });
 }
 
-TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
-  return with_manager<std::monostate>(request.provider_name, [&](token_manager::TokenManager& m) -> Result<std::monostate> {
+TokenAnswer<> store_tokens(const Outside& outside, const StoreTokensRequest& request) {
+  return with_manager<std::monostate>(outside, request.provider_name, [&](token_manager::TokenManager& m) -> Result<std::monostate> {
     const std::int64_t now = token_manager::unix_now();
     token_manager::OAuthTokens tokens;
     tokens.access_token = request.access_token;
@@ -145,23 +146,23 @@ TokenAnswer<> store_tokens(const StoreTokensRequest& request) {
   });
 }
 
-TokenAnswer<std::string> start_event_listener(const ProviderParam& params) {
-  return with_manager<std::string>(params.provider_name, [&](token_manager::TokenManager& m) -> Result<std::string> {
+TokenAnswer<std::string> start_event_listener(const Outside& outside, const ProviderParam& params) {
+  return with_manager<std::string>(outside, params.provider_name, [&](token_manager::TokenManager& m) -> Result<std::string> {
     token_manager::start_forwarding(params.provider_name, std::move(m));
     return params.provider_name + " event listener started";
   });
 }
 
-TokenAnswer<> execute_provider_action(const ProviderParam& params, const std::string&, const json::Value&) {
-  return with_manager<std::monostate>(params.provider_name, [&](token_manager::TokenManager&) -> Result<std::monostate> {
+TokenAnswer<> execute_provider_action(const Outside& outside, const ProviderParam& params, const std::string&, const json::Value&) {
+  return with_manager<std::monostate>(outside, params.provider_name, [&](token_manager::TokenManager&) -> Result<std::monostate> {
     return fail("execute_provider_action not yet implemented for provider: " + params.provider_name);
   });
 }
 
-TokenAnswer<> fetch_measurements(const ProviderParam& params, const std::string&, const std::string&) {
+TokenAnswer<> fetch_measurements(const Outside& outside, const ProviderParam& params, const std::string&, const std::string&) {
   if (params.provider_name != token_manager::kWithings) return TokenCommandResponse<>::refused(unsupported(params.provider_name));
   {
-    auto manager = token_manager::get_token_manager();
+    auto manager = token_manager::get_token_manager(outside);
     if (!manager) return fail(manager.error().context("Failed to create WithingsService: "));
   }
   return TokenCommandResponse<>::refused("fetch_measurements not yet implemented for provider: " +

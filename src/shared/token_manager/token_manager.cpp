@@ -53,25 +53,25 @@ Status save_provider_config(const ProviderConfig& config) {
   return {};
 }
 
-Result<TokenManager> create_token_manager(ProviderConfig config) {
+Result<TokenManager> create_token_manager(const Outside& outside, ProviderConfig config) {
   auto tokens = store::Store::open(kTokenStoreFile);
   if (!tokens) return fail("Token Store Build Error: " + without_stored_text(tokens.error().text()));
   auto settings = store::Store::open(kConfigStoreFile);
   if (!settings) return fail("Config Store Build Error: " + without_stored_text(settings.error().text()));
-  return TokenManager(std::move(config), std::move(*tokens), std::move(*settings));
+  return TokenManager(std::move(config), outside.http(), std::move(*tokens), std::move(*settings));
 }
 
-Result<TokenManager> get_token_manager() {
+Result<TokenManager> get_token_manager(const Outside& outside) {
   const std::string_view name = kWithings;
   auto loaded = load_provider_config(name);
-  if (loaded) return create_token_manager(std::move(*loaded));
+  if (loaded) return create_token_manager(outside, std::move(*loaded));
 
-  ProviderConfig fallback = default_provider_config();
+  ProviderConfig fallback = default_provider_config(outside.setting());
   if (loaded.error().is(ErrorKind::NotFound)) {
     // A fresh installation: write the default so that it can be edited later.
     HALVO_TRY(save_provider_config(fallback));
   }
-  auto manager = create_token_manager(std::move(fallback));
+  auto manager = create_token_manager(outside, std::move(fallback));
   // Said only when the built-in settings are really in use: a settings file
   // that cannot be read fails the manager above, and nothing is said then.
   // What the user has is kept; the reader's message may quote values, so it
@@ -88,9 +88,10 @@ Result<TokenManager> get_token_manager() {
 
 // ---- the manager -----------------------------------------------------------
 
-TokenManager::TokenManager(ProviderConfig config, store::StoreHandle tokens, store::StoreHandle settings)
+TokenManager::TokenManager(ProviderConfig config, std::shared_ptr<http::Client> http, store::StoreHandle tokens,
+                           store::StoreHandle settings)
     : config_(std::move(config)),
-      http_(http::default_client()),
+      http_(std::move(http)),
       token_store_(std::move(tokens)),
       config_store_(std::move(settings)),
       slot_(std::make_unique<Slot>()) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/http/http.h"
+#include "platform/outside/outside.h"
 #include "platform/store/store.h"
 #include "shared/token_manager/event_channel.h"
 #include "shared/token_manager/refresh_task.h"
@@ -87,12 +88,13 @@ class TokenManager {
   const std::shared_ptr<http::Client>& http_client() const { return http_; }
 
  private:
-  friend Result<TokenManager> create_token_manager(ProviderConfig config);
+  friend Result<TokenManager> create_token_manager(const Outside& outside, ProviderConfig config);
   struct Slot {
     mutable sync::Mutex mutex;
     std::optional<RefreshTask> task HALVO_GUARDED_BY(mutex);
   };
-  TokenManager(ProviderConfig config, store::StoreHandle tokens, store::StoreHandle settings);
+  TokenManager(ProviderConfig config, std::shared_ptr<http::Client> http, store::StoreHandle tokens,
+               store::StoreHandle settings);
   std::optional<RefreshTask> take_refresh_task();
 
   ProviderConfig config_;
@@ -104,11 +106,12 @@ class TokenManager {
   std::optional<TokenEvents::Receiver> receiver_;
 };
 
-// A manager for "withings". Its configuration is the stored one; when none is
+// A manager for "withings", on `outside`'s HTTP client. Its configuration is the stored one; when none is
 // stored the built-in default is saved and used. A stored configuration that
 // cannot be read is left in its file untouched: the default is used for this
-// manager only and a warning (naming no value) is logged.
-Result<TokenManager> get_token_manager();
+// manager only and a warning (naming no value) is logged. The default's token
+// address is read through `outside`'s settings.
+Result<TokenManager> get_token_manager(const Outside& outside);
 
 // The configuration stored under "provider:" + name; `name` inside the record
 // is not compared with the key. Fails when the settings file cannot be read
@@ -118,7 +121,7 @@ Result<TokenManager> get_token_manager();
 Result<ProviderConfig> load_provider_config(std::string_view name);
 // Stores `config` under "provider:" + its own name and saves the config file.
 Status save_provider_config(const ProviderConfig& config);
-// Opens the token store, then the config store, and builds the manager.
-Result<TokenManager> create_token_manager(ProviderConfig config);
+// Opens the token store, then the config store, and builds the manager on `outside`'s HTTP client.
+Result<TokenManager> create_token_manager(const Outside& outside, ProviderConfig config);
 
 }  // namespace halvo::token_manager

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/env/settings.h"
 #include "support/json/json.h"
 
 namespace halvo::token_manager {
@@ -43,12 +44,12 @@ struct OAuthTokens {
 // "provider:" + name: the key of a configuration in the config store file.
 std::string config_key(std::string_view provider_name);
 
-// The token endpoint of the scale service: base address (setting "withings",
-// env HALVO_WITHINGS_BASE_URL) followed by /v2/oauth2.
-std::string default_token_url();
+// The token endpoint of the scale service: base address (service "withings",
+// setting HALVO_WITHINGS_BASE_URL, read through `settings`) followed by /v2/oauth2.
+std::string default_token_url(const env::Settings& settings);
 
 // The built-in configuration of "withings", with placeholder client credentials.
-ProviderConfig default_provider_config();
+ProviderConfig default_provider_config(const env::Settings& settings);
 
 }  // namespace halvo::token_manager
 

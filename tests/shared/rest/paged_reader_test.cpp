@@ -50,7 +50,7 @@ std::string numbered_array(long from, long count) {
 }
 
 std::expected<PagedRead, PageError> read_all(HttpServer& server, long page_size) {
-  RestClient client(server.base_url() + "/rest/v1", "k");
+  RestClient client(server.base_url() + "/rest/v1", "k", http::default_client());
   return read_pages(
       client,
       [&](long first, long last) {
@@ -291,7 +291,7 @@ TEST(PagedReader, AFailureStatusSaysItsKindAndKeepsTheAnswer) {
     EXPECT_EQ(read.error().response->text(), R"({"message":"no"})");
   }
 
-  RestClient client(HttpServer::refused_base_url() + "/rest/v1", "k");
+  RestClient client(HttpServer::refused_base_url() + "/rest/v1", "k", http::default_client());
   auto unreached = read_pages(client, ranged_get(client, "/t"), 2);
   EXPECT_THAT(unreached, HasErrorKind(ErrorKind::Unavailable));
   ASSERT_FALSE(unreached);
@@ -302,7 +302,7 @@ TEST(PagedReader, AFailureStatusSaysItsKindAndKeepsTheAnswer) {
 TEST(PagedReader, ALastOffsetEndsTheReadWithTheRowsSoFar) {
   HttpServer server;
   server.on("GET", "/rest/v1/t", paged_listing(numbered_rows(5000), {.cap = 500}));
-  RestClient client(server.base_url() + "/rest/v1", "k");
+  RestClient client(server.base_url() + "/rest/v1", "k", http::default_client());
   auto read = read_pages(client, ranged_get(client, "/t"), PageLimits{.page_size = 1000, .last_offset = 1000});
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(read->rows, 1500);
@@ -344,7 +344,7 @@ TEST(PagedReader, ThePagesAfterTheFirstAreAskedTogetherAndTakenInOrder) {
       // The earlier pages answer later, so the answers come out of order.
       reply.delay = std::chrono::milliseconds(std::max(0L, 5 - from / 1000));
     });
-    RestClient client(server.base_url() + "/rest/v1", "k");
+    RestClient client(server.base_url() + "/rest/v1", "k", http::default_client());
     auto read = read_pages(client, ranged_get(client, "/t"), PageLimits{.page_size = 1000, .at_once = c.at_once});
     ASSERT_TRUE(read) << read.error().text();
     EXPECT_TRUE(server.hold_reached());

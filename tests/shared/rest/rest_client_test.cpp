@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 TEST(RestClient, AuthenticationHeadersComeFirstAndPathsJoinAsGiven) {
-  RestClient c("http://h:1/", "k3y");
+  RestClient c("http://h:1/", "k3y", http::default_client());
   auto r = c.post("/rest/v1/t?select=*", "{}");
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.url, "http://h:1//rest/v1/t?select=*") << "no slash added or removed";
@@ -37,7 +37,7 @@ TEST(RestClient, ErrorTextCarriesStatusReasonAndBody) {
   halvo::test::HttpServer server;
   server.on("GET", "/rest/v1/t", 409, R"({"code":"23505"})");
   server.on("GET", "/rest/v1/odd", 299, "odd");
-  RestClient c(server.base_url() + "/rest/v1", "k");
+  RestClient c(server.base_url() + "/rest/v1", "k", http::default_client());
   auto r = c.send_checked(c.get("/t"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), R"(Supabase error 409 Conflict: {"code":"23505"})");
@@ -47,7 +47,7 @@ TEST(RestClient, ErrorTextCarriesStatusReasonAndBody) {
   ASSERT_THAT(raw, IsOk());
   EXPECT_EQ(raw->status, 409);
 
-  RestClient refused(halvo::test::HttpServer::refused_base_url(), "k");
+  RestClient refused(halvo::test::HttpServer::refused_base_url(), "k", http::default_client());
   auto down = refused.send_checked(refused.get("/rest/v1/t"));
   ASSERT_FALSE(down);
   EXPECT_THAT(down, HasError(HasSubstr("error sending request for url")));
@@ -64,7 +64,7 @@ class RestRoundTrip : public ::testing::Test {
       CREATE TABLE rc_sessions (id text PRIMARY KEY, workspace text NOT NULL, start_time timestamptz NOT NULL,
                                 end_time timestamptz, notes text);
     )sql");
-    client_ = std::make_unique<RestClient>(rest_->base_url() + "/rest/v1", rest_->api_key());
+    client_ = std::make_unique<RestClient>(rest_->base_url() + "/rest/v1", rest_->api_key(), http::default_client());
   }
   std::unique_ptr<halvo::test::LocalRest> rest_;
   std::unique_ptr<RestClient> client_;
@@ -111,7 +111,7 @@ TEST_F(RestRoundTrip, InsertSelectPatchDelete) {
 }
 
 TEST_F(RestRoundTrip, WrongKeyIs401) {
-  RestClient wrong(rest_->base_url() + "/rest/v1", "not-the-key");
+  RestClient wrong(rest_->base_url() + "/rest/v1", "not-the-key", http::default_client());
   auto r = wrong.send_checked(wrong.get("/rc_sessions?select=*"));
   ASSERT_FALSE(r);
   EXPECT_THAT(r, HasError(StartsWith("Supabase error 401 Unauthorized: ")));

@@ -13,6 +13,7 @@
 #include "testkit/command_harness.h"
 #include "testkit/event_recorder.h"
 #include "testkit/file_size_limit.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
@@ -225,7 +226,7 @@ TEST_F(TokenCommands, ARefusedSaveKeepsTheStoredTokens) {
 
 TEST_F(TokenCommands, ProviderConfiguration) {
   J config = commands_.ok_json("get_provider_config", withings())["data"];
-  EXPECT_EQ(config, J::parse(json::to_text(token_manager::default_provider_config())));
+  EXPECT_EQ(config, J::parse(json::to_text(token_manager::default_provider_config(test::FixedSettings{}))));
   EXPECT_EQ(config["client_secret"], "your_withings_client_secret");
 
   J request{{"provider", "withings"},

@@ -12,6 +12,7 @@
 #include "support/sync/mutex.h"
 #include "shared/token_manager/event_channel.h"
 #include "shared/token_manager/token_fixture.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
@@ -129,7 +130,7 @@ TEST(TokenEventPayload, FormsOfEachEvent) {
 class TokenListen : public test::TokenTest {};
 
 TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
-  auto m = get_token_manager();
+  auto m = get_token_manager(test::outside());
   ASSERT_THAT(m, IsOk());
   // More events than the channel keeps before anyone listens: the listener ends at once.
   for (int i = 0; i < 101; ++i) m->send_event(RefreshStarted{});
@@ -138,7 +139,7 @@ TEST_F(TokenListen, ListenerForwardsInOrderAndStopsWhenItFallsBehind) {
   EXPECT_EQ(calls, 0);
 
   // A listener on a fresh manager forwards each event as "token-event".
-  auto other = get_token_manager();
+  auto other = get_token_manager(test::outside());
   ASSERT_THAT(other, halvo::test::IsOk());
   struct Forwarded {
     sync::Mutex mutex;
@@ -223,7 +224,7 @@ class ForwardedEvents {
 TEST_F(TokenListen, CloseDownEndsEveryForwardingAndJoinsItsThread) {
   ForwardedEvents events("closing-down");
   for (int round = 1; round <= 2; ++round) {
-    auto m = get_token_manager();
+    auto m = get_token_manager(test::outside());
     ASSERT_THAT(m, IsOk());
     ASSERT_TRUE(start_forwarding("closing-down", std::move(*m)));
     ASSERT_TRUE(publish_token_event("closing-down", RefreshStarted{}));

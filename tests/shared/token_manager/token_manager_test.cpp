@@ -10,6 +10,7 @@
 #include "domains/logging/log.h"
 #include "domains/logging/services/log_store.h"
 #include "shared/token_manager/token_fixture.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 using namespace halvo;
@@ -26,7 +27,7 @@ using ::testing::StartsWith;
 class TokenManagerTest : public test::TokenTest {
  protected:
   TokenManager manager() {
-    auto m = get_token_manager();
+    auto m = get_token_manager(test::outside());
     EXPECT_THAT(m, IsOk());
     return std::move(*m);
   }
@@ -44,7 +45,7 @@ class TokenManagerTest : public test::TokenTest {
 
 TEST_F(TokenManagerTest, FreshInstallationWritesTheDefaultConfiguration) {
   auto m = manager();
-  EXPECT_EQ(m.config(), default_provider_config());
+  EXPECT_EQ(m.config(), default_provider_config(test::FixedSettings{}));
   EXPECT_EQ(m.config().token_url, "https://wbsapi.withings.net/v2/oauth2");
   J file = read_json(config_file());
   EXPECT_EQ(file["provider:withings"], J::parse(R"({"name":"withings","client_id":"your_withings_client_id",
@@ -57,8 +58,15 @@ TEST_F(TokenManagerTest, FreshInstallationWritesTheDefaultConfiguration) {
 }
 
 TEST_F(TokenManagerTest, DefaultTokenEndpointFollowsTheBaseAddressSetting) {
-  env::ScopedOverride base("HALVO_WITHINGS_BASE_URL", "http://127.0.0.1:8099/");
-  EXPECT_EQ(default_provider_config().token_url, "http://127.0.0.1:8099/v2/oauth2");
+  const test::FixedSettings settings{{"HALVO_WITHINGS_BASE_URL", "http://127.0.0.1:8099/"}};
+  EXPECT_EQ(default_provider_config(settings).token_url, "http://127.0.0.1:8099/v2/oauth2");
+  // A fresh installation writes the default as the room's settings give it, whatever the
+  // process environment says.
+  env::ScopedOverride elsewhere("HALVO_WITHINGS_BASE_URL", "http://127.0.0.1:9/");
+  auto m = get_token_manager(test::outside().with_settings(settings));
+  ASSERT_THAT(m, IsOk());
+  EXPECT_EQ(m->config().token_url, "http://127.0.0.1:8099/v2/oauth2");
+  EXPECT_EQ(read_json(config_file())["provider:withings"]["token_url"], "http://127.0.0.1:8099/v2/oauth2");
 }
 
 TEST_F(TokenManagerTest, StoredConfigurationIsUsedWithItsOwnStorageKey) {
@@ -89,7 +97,7 @@ TEST_F(TokenManagerTest, UnreadableEntryIsKeptAndDefaultsAreUsedInMemory) {
   EXPECT_EQ(load_provider_config("withings").error().text(),
             "Failed to deserialize provider config: missing field `token_url`");
   auto m = manager();
-  EXPECT_EQ(m.config(), default_provider_config());
+  EXPECT_EQ(m.config(), default_provider_config(test::FixedSettings{}));
   EXPECT_EQ(test::read_file(config_file()), before);
 
   auto entries = log::clone_log_store_handle()->snapshot();
@@ -135,7 +143,7 @@ TEST_F(TokenManagerTest, EachWayTheStoredSettingsFailIsAKind) {
 
 TEST_F(TokenManagerTest, DamagedConfigFileIsNeitherReplacedNorUsed) {
   dir_.write("halvo_oauth_config.json", "{not json");
-  auto m = get_token_manager();
+  auto m = get_token_manager(test::outside());
   ASSERT_FALSE(m);
   EXPECT_THAT(m, HasError(StartsWith("Config Store Build Error: Json(")));
   EXPECT_EQ(test::read_file(config_file()), "{not json");
@@ -143,7 +151,7 @@ TEST_F(TokenManagerTest, DamagedConfigFileIsNeitherReplacedNorUsed) {
 
 TEST_F(TokenManagerTest, DamagedTokenFileFailsTheManager) {
   dir_.write("halvo_oauth_tokens.json", "[]");
-  auto m = get_token_manager();
+  auto m = get_token_manager(test::outside());
   ASSERT_FALSE(m);
   EXPECT_THAT(m, HasError(StartsWith("Token Store Build Error: ")));
 }
@@ -172,7 +180,7 @@ TEST_F(TokenManagerTest, DamagedFilesNeverQuoteTheSecretTheyHold) {
     test::TempDir data;
     env::ScopedOverride data_env("HALVO_DATA_DIR", data.str());
     data.write(c.file, c.content);
-    auto m = get_token_manager();
+    auto m = get_token_manager(test::outside());
     ASSERT_FALSE(m) << c.content;
     EXPECT_THAT(m, HasError(StartsWith(c.error_start)));
     EXPECT_THAT(m, HasError(Not(HasSubstr("SECRETACCESS"))));

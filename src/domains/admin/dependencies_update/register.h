@@ -2,8 +2,13 @@
 // Binds the dependency-update commands: the package managers, the
 // dependencies and their outdated versions, updates, installs, removals
 // and audits.
-#include "platform/shell/dispatcher.h"
-#include "platform/outside/outside.h"
+
+namespace halvo {
+struct Outside;
+}
+namespace halvo::shell {
+class Dispatcher;
+}
 
 namespace halvo::dependencies_update {
 

@@ -7,6 +7,7 @@
 #include "domains/admin/roadmap/roadmap_item.h"
 #include "domains/admin/roadmap/stored_row.h"
 #include "domains/admin/roadmap/subsystem.h"
+#include "platform/outside/outside.h"
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
@@ -24,9 +25,9 @@ constexpr std::string_view kItems = "/rest/v1/roadmap_items";
 // Rows asked for per request: the most the hosted service hands out by default.
 constexpr long kPageRows = 1000;
 
-Result<rest::RestClient> client() {
+Result<rest::RestClient> client(const Outside& outside) {
   HALVO_ASSIGN_OR_RETURN(auto settings, config::load_supabase_config());
-  return rest::RestClient(std::move(settings.url), std::move(settings.key));
+  return rest::RestClient(std::move(settings.url), std::move(settings.key), outside.http());
 }
 
 // "?column=eq.<value>", the value percent-encoded.
@@ -67,45 +68,45 @@ Result<std::string> write(const rest::RestClient& rest, const http::Request& req
   return shell::answer();
 }
 
-Result<std::string> fetch_roadmap_modules(shell::App&) {
-  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+Result<std::string> fetch_roadmap_modules(const Outside& outside, shell::App&) {
+  HALVO_ASSIGN_OR_RETURN(auto rest, client(outside));
   HALVO_ASSIGN_OR_RETURN(auto rows, fetched_rows(rest, fmt::format("{}?select=name", kModules)));
   return shell::answer(config::collect_name_fields(std::move(rows)));
 }
 
-Result<std::string> insert_roadmap_module(shell::App&, std::string name) {
-  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+Result<std::string> insert_roadmap_module(const Outside& outside, shell::App&, std::string name) {
+  HALVO_ASSIGN_OR_RETURN(auto rest, client(outside));
   std::vector<RoadmapModuleInsertRow> body{{std::move(name)}};
   return write(rest, rest.post(kModules, json::to_text(body)), "Insert fehlgeschlagen: ");
 }
 
-Result<std::string> delete_roadmap_module(shell::App&, std::string name) {
-  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+Result<std::string> delete_roadmap_module(const Outside& outside, shell::App&, std::string name) {
+  HALVO_ASSIGN_OR_RETURN(auto rest, client(outside));
   return write(rest, rest.del(std::string(kModules) + equals_filter("name", name)), "Löschen fehlgeschlagen: ");
 }
 
-Result<std::string> fetch_roadmap_items(shell::App&) {
-  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+Result<std::string> fetch_roadmap_items(const Outside& outside, shell::App&) {
+  HALVO_ASSIGN_OR_RETURN(auto rest, client(outside));
   HALVO_ASSIGN_OR_RETURN(auto rows, fetched_rows(rest, std::string(kItems)));
   HALVO_ASSIGN_OR_RETURN(auto items, parse_roadmap_item_rows(rows));
   return write_roadmap_items(items);
 }
 
-Result<std::string> insert_roadmap_item(shell::App&, RoadmapItem item) {
-  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+Result<std::string> insert_roadmap_item(const Outside& outside, shell::App&, RoadmapItem item) {
+  HALVO_ASSIGN_OR_RETURN(auto rest, client(outside));
   return write(rest, rest.post(kItems, "[" + insert_row_text(item) + "]"), "Insert fehlgeschlagen: ");
 }
 
-Result<std::string> update_roadmap_item(shell::App&, RoadmapItem item) {
-  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+Result<std::string> update_roadmap_item(const Outside& outside, shell::App&, RoadmapItem item) {
+  HALVO_ASSIGN_OR_RETURN(auto rest, client(outside));
   auto path = std::string(kItems) + equals_filter("id", item.id.to_string());
   return write(rest, rest.patch(path, update_row_text(item)), "Update fehlgeschlagen: ");
 }
 
 // The only command that checks a row was affected: the service answers the
 // deleted rows, and none means the row is missing or refused to this key.
-Result<std::string> delete_roadmap_item(shell::App&, std::string id) {
-  HALVO_ASSIGN_OR_RETURN(auto rest, client());
+Result<std::string> delete_roadmap_item(const Outside& outside, shell::App&, std::string id) {
+  HALVO_ASSIGN_OR_RETURN(auto rest, client(outside));
   auto request = rest.del(std::string(kItems) + equals_filter("id", id));
   request.header("Prefer", "return=representation");
   HALVO_ASSIGN_OR_RETURN(auto response, rest.send_checked(request, kSendFailed, "Löschen fehlgeschlagen: "));
@@ -116,15 +117,15 @@ Result<std::string> delete_roadmap_item(shell::App&, std::string id) {
 
 }  // namespace
 
-void register_roadmap_commands(shell::Dispatcher& dispatcher) {
+void register_roadmap_commands(shell::Dispatcher& dispatcher, const Outside& outside) {
   shell::Room room(dispatcher, kRoadmap);
-  room.async("fetch_roadmap_modules", shell::handle(&fetch_roadmap_modules, {"app"}));
-  room.async("insert_roadmap_module", shell::handle(&insert_roadmap_module, {"app", "name"}));
-  room.async("delete_roadmap_module", shell::handle(&delete_roadmap_module, {"app", "name"}));
-  room.async("fetch_roadmap_items", shell::handle(&fetch_roadmap_items, {"app"}));
-  room.async("insert_roadmap_item", shell::handle(&insert_roadmap_item, {"app", "item"}));
-  room.async("update_roadmap_item", shell::handle(&update_roadmap_item, {"app", "item"}));
-  room.async("delete_roadmap_item", shell::handle(&delete_roadmap_item, {"app", "id"}));
+  room.async("fetch_roadmap_modules", shell::handle(outside, &fetch_roadmap_modules, {"app"}));
+  room.async("insert_roadmap_module", shell::handle(outside, &insert_roadmap_module, {"app", "name"}));
+  room.async("delete_roadmap_module", shell::handle(outside, &delete_roadmap_module, {"app", "name"}));
+  room.async("fetch_roadmap_items", shell::handle(outside, &fetch_roadmap_items, {"app"}));
+  room.async("insert_roadmap_item", shell::handle(outside, &insert_roadmap_item, {"app", "item"}));
+  room.async("update_roadmap_item", shell::handle(outside, &update_roadmap_item, {"app", "item"}));
+  room.async("delete_roadmap_item", shell::handle(outside, &delete_roadmap_item, {"app", "id"}));
 }
 
 }  // namespace halvo::roadmap

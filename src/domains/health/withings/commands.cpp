@@ -11,6 +11,8 @@
 #include "platform/shell/answer.h"
 #include "platform/shell/call.h"
 #include "platform/shell/room.h"
+#include "shared/db/outside.h"
+#include "shared/db/pg_pool.h"
 #include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -37,8 +39,8 @@ std::optional<time::Date> date_bound(const std::optional<std::string>& text) {
   return d ? std::optional<time::Date>(*d) : std::nullopt;
 }
 
-Result<std::shared_ptr<db::Pool>> pool_for_command() {
-  auto pool = get_withings_pool();
+Result<std::shared_ptr<db::Pool>> pool_for_command(const db::PoolCell& cell) {
+  auto pool = get_withings_pool(cell);
   if (!pool) return fail(pool.error().context("Failed to create Supabase client: "));
   return pool;
 }
@@ -80,10 +82,11 @@ void bind_settings_commands(shell::Dispatcher& d) {
   room.async("get_withings_last_sync_date", shell::handle([](shell::App&) -> Answer { return text_or_null(get_withings_last_sync_date()); }, {"app"}));
 }
 
-void bind_measurement_commands(shell::Dispatcher& d) {
+void bind_measurement_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
   shell::Room room(d, kWithings);
-  room.async("withings_sync_to_supabase", shell::handle([](shell::App&, WithingsSyncRequest request) -> Answer {
-    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+  const db::PoolCell* c = &cell;
+  room.async("withings_sync_to_supabase", shell::handle([c](shell::App&, WithingsSyncRequest request) -> Answer {
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command(*c));
     std::vector<WithingsMeasurement> list;
     list.reserve(request.measurements.size());
     for (const auto& r : request.measurements) {
@@ -92,26 +95,26 @@ void bind_measurement_commands(shell::Dispatcher& d) {
     }
     return json::write(sync_answer(upsert_withings_measurements(*pool, list)));
   }, {"app", "request"}));
-  room.async("get_withings_measurements", shell::handle([](shell::App&, std::optional<std::string> start, std::optional<std::string> end, std::optional<std::int64_t> limit) -> Answer {
-    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+  room.async("get_withings_measurements", shell::handle([c](shell::App&, std::optional<std::string> start, std::optional<std::string> end, std::optional<std::int64_t> limit) -> Answer {
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command(*c));
     auto list = fetch_withings_measurements(*pool, date_bound(start), date_bound(end), limit);
     if (!list) return fail(list.error().context("Failed to get measurements: "));
     return json::to_text(*list);
   }, {"app", "startDate", "endDate", "limit"}));
-  room.async("get_withings_measurement_count", shell::handle([](shell::App&) -> Answer {
-    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+  room.async("get_withings_measurement_count", shell::handle([c](shell::App&) -> Answer {
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command(*c));
     auto n = count_withings_measurements(*pool);
     if (!n) return fail(n.error().context("Failed to get measurement count: "));
     return std::to_string(*n);
   }, {"app"}));
-  room.async("get_withings_last_measurement_date", shell::handle([](shell::App&) -> Answer {
-    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+  room.async("get_withings_last_measurement_date", shell::handle([c](shell::App&) -> Answer {
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command(*c));
     auto date = fetch_last_measurement_date(*pool);
     if (!date) return fail(date.error().context("Failed to get latest measurement date: "));
     return *date ? json::quote(time::format_date(**date)) : shell::answer();
   }, {"app"}));
-  room.async("get_withings_statistics", shell::handle([](shell::App&, std::int64_t days) -> Answer {
-    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command());
+  room.async("get_withings_statistics", shell::handle([c](shell::App&, std::int64_t days) -> Answer {
+    HALVO_ASSIGN_OR_RETURN(auto pool, pool_for_command(*c));
     auto stats = fetch_withings_statistics(*pool, days);
     if (!stats) return fail(stats.error().context("Failed to get statistics: "));
     return json::to_text(*stats);
@@ -131,10 +134,10 @@ json::OrderedValue sync_answer(const WithingsSyncSummary& s) {
   return out;
 }
 
-void register_withings_commands(shell::Dispatcher& d, const Outside& outside) {
+void register_withings_commands(shell::Dispatcher& d, const db::Outside& outside) {
   bind_link_commands(d, outside);
   bind_settings_commands(d);
-  bind_measurement_commands(d);
+  bind_measurement_commands(d, outside.pool());
 }
 
 }  // namespace halvo::withings

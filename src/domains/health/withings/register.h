@@ -1,6 +1,6 @@
 #pragma once
 // Binds the Withings commands.
-namespace halvo {
+namespace halvo::db {
 struct Outside;
 }
 namespace halvo::shell {
@@ -9,6 +9,6 @@ class Dispatcher;
 
 namespace halvo::withings {
 
-void register_withings_commands(shell::Dispatcher& dispatcher, const Outside& outside);
+void register_withings_commands(shell::Dispatcher& dispatcher, const db::Outside& outside);
 
 }  // namespace halvo::withings

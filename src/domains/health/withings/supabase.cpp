@@ -112,8 +112,8 @@ Result<WithingsMeasurement> read_row(const db::Row& row) {
 
 }  // namespace
 
-Result<std::shared_ptr<db::Pool>> get_withings_pool() {
-  auto pool = db::get_pg_pool();
+Result<std::shared_ptr<db::Pool>> get_withings_pool(const db::PoolCell& cell) {
+  auto pool = cell.get();
   if (!pool) return fail(pool.error().context("Failed to get database pool: "));
   return pool;
 }

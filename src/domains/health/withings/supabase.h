@@ -1,5 +1,5 @@
 #pragma once
-// The database work of the Withings commands, on the process-wide pool:
+// The database work of the Withings commands, on the room's pool:
 // one statement per call (per measurement for the upload, all of them sent
 // together in one round trip), outside any transaction, values always bound. Error texts layer their context before
 // the database client's text ("Failed to fetch measurements: error returned
@@ -15,10 +15,14 @@
 #include "shared/db/pool.h"
 #include "support/result.h"
 
+namespace halvo::db {
+class PoolCell;
+}
+
 namespace halvo::withings {
 
-// The pool, or "Failed to get database pool: " + the pool's own text.
-Result<std::shared_ptr<db::Pool>> get_withings_pool();
+// The pool of `cell`, or "Failed to get database pool: " + the pool's own text.
+Result<std::shared_ptr<db::Pool>> get_withings_pool(const db::PoolCell& cell);
 
 // Rows of withings_measurements_view, newest measurement_date first, bounded
 // by the given dates (both inclusive) and limit.

@@ -1,7 +1,7 @@
 #pragma once
 // Binds the Yazio nutrition commands.
 
-namespace halvo {
+namespace halvo::db {
 struct Outside;
 }
 namespace halvo::shell {
@@ -11,6 +11,6 @@ class Dispatcher;
 namespace halvo::yazio {
 
 // Binds the Yazio commands.
-void register_yazio_commands(shell::Dispatcher& dispatcher, const Outside& outside);
+void register_yazio_commands(shell::Dispatcher& dispatcher, const db::Outside& outside);
 
 }  // namespace halvo::yazio

@@ -19,23 +19,23 @@ namespace halvo::lumen_day {
 
 void register_routine_commands(shell::Dispatcher& d, const Outside& outside) {
   shell::Room room(d, kRoutineSessions);
-  room.async("start_morning_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return start_routine_session(m, SessionType::Morning); }, {"sessionManager", "app"}));
-  room.async("start_evening_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return start_routine_session(m, SessionType::Evening); }, {"sessionManager", "app"}));
-  room.async("complete_step", shell::handle(&complete_step, {"sessionManager", "app", "step"}));
-  room.async("finish_session", shell::handle(&finish_session, {"sessionManager", "app"}));
-  room.async("stop_session", shell::handle(&stop_session, {"sessionManager", "app"}));
-  room.async("pause_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return set_session_state(m, SessionState::Paused); }, {"sessionManager", "app"}));
-  room.async("resume_session", shell::handle([](shell::Managed<SessionManager> m, shell::App&) { return set_session_state(m, SessionState::Active); }, {"sessionManager", "app"}));
+  room.async("start_morning_session", shell::handle(outside, [](const Outside& o, shell::Managed<SessionManager> m, shell::App&) { return start_routine_session(o, m, SessionType::Morning); }, {"sessionManager", "app"}));
+  room.async("start_evening_session", shell::handle(outside, [](const Outside& o, shell::Managed<SessionManager> m, shell::App&) { return start_routine_session(o, m, SessionType::Evening); }, {"sessionManager", "app"}));
+  room.async("complete_step", shell::handle(outside, &complete_step, {"sessionManager", "app", "step"}));
+  room.async("finish_session", shell::handle(outside, &finish_session, {"sessionManager", "app"}));
+  room.async("stop_session", shell::handle(outside, &stop_session, {"sessionManager", "app"}));
+  room.async("pause_session", shell::handle(outside, [](const Outside& o, shell::Managed<SessionManager> m, shell::App&) { return set_session_state(o, m, SessionState::Paused); }, {"sessionManager", "app"}));
+  room.async("resume_session", shell::handle(outside, [](const Outside& o, shell::Managed<SessionManager> m, shell::App&) { return set_session_state(o, m, SessionState::Active); }, {"sessionManager", "app"}));
   room.async("get_current_session", shell::handle(&get_current_session, {"sessionManager"}));
   room.async("get_session_status", shell::handle(&get_session_status, {"sessionManager"}));
   room.async("get_session_progress", shell::handle(&get_session_progress, {"sessionManager"}));
   room.async("get_session_duration", shell::handle(&get_session_duration, {"sessionManager"}));
-  room.async("has_active_session", shell::handle(&has_active_session, {"app"}));
-  room.async("load_active_session", shell::handle(&load_active_session, {"sessionManager", "app"}));
+  room.async("has_active_session", shell::handle(outside, &has_active_session, {"app"}));
+  room.async("load_active_session", shell::handle(outside, &load_active_session, {"sessionManager", "app"}));
   room.async("debug_session_type", shell::handle(outside, &debug_session_type));
 
-  room.async("save_session_input_cmd", shell::handle(&save_session_input_cmd, {"app", "input"}));
-  room.async("get_session_inputs_cmd", shell::handle(&get_session_inputs_cmd, {"app", "sessionId"}));
+  room.async("save_session_input_cmd", shell::handle(outside, &save_session_input_cmd, {"app", "input"}));
+  room.async("get_session_inputs_cmd", shell::handle(outside, &get_session_inputs_cmd, {"app", "sessionId"}));
 
   room.async("get_daily_session_summaries", shell::handle(outside, &get_daily_session_summaries, {"app"}));
   room.async("get_session_streak", shell::handle(outside, &get_session_streak, {"app"}));

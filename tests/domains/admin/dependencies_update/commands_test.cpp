@@ -28,7 +28,7 @@ class DependencyCommands : public testing::DepsProject {
   }
   static Json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
 
-  test::CommandHarness commands{register_dependency_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_dependency_commands}};
 };
 
 TEST_F(DependencyCommands, NoManagersOnPath) {
@@ -103,7 +103,7 @@ class OfflineRegistry : public testing::DepsProject {
     if (!process::find_program("npx", "/usr/bin:/bin")) GTEST_SKIP() << "npm is not installed";
   }
   static Json npm() { return {{"NodeJs", {{"manager", "Npm"}}}}; }
-  test::CommandHarness commands{register_dependency_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_dependency_commands}};
 };
 
 TEST_F(OfflineRegistry, VersionProbesNeverAskTheRegistry) {

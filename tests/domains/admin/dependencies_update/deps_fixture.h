@@ -81,7 +81,7 @@ class DepsProject : public ::testing::Test {
                                                                       : (real_home() / ".cargo").string()};
   test::ScopedEnv home_{"HOME", dir.path().string()};
   // The room's outside world: the real runner and client, the settings above.
-  const Outside outside = test::outside();
+  const Outside outside = test::process_outside();
 };
 
 }  // namespace halvo::dependencies_update::testing

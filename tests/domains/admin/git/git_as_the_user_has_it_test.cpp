@@ -82,9 +82,9 @@ std::string trimmed(std::string s) {
 
 class GitAsTheUserHasIt : public ::testing::Test {
  protected:
-  test::CommandHarness release{release::register_release_commands};
-  test::CommandHarness shared{register_git_commands};
-  test::CommandHarness branches{branch::register_branch_commands};
+  test::CommandHarness release{halvo::test::process_outside(), {release::register_release_commands}};
+  test::CommandHarness shared{halvo::test::process_outside(), {register_git_commands}};
+  test::CommandHarness branches{halvo::test::process_outside(), {branch::register_branch_commands}};
 };
 
 // Every editor and pager variable names a program that waits for ever; git

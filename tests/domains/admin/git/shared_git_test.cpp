@@ -37,7 +37,7 @@ using ::testing::StartsWith;
 
 class SharedGitCommands : public ::testing::Test {
  protected:
-  test::CommandHarness commands{register_git_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_git_commands}};
   GitSandbox repo;
 };
 

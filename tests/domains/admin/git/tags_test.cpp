@@ -40,7 +40,7 @@ class TagCommands : public ::testing::Test {
     repo.commit("second", 200);
     repo.tag("v2", 200);
   }
-  test::CommandHarness commands{git::register_git_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {git::register_git_commands}};
   GitSandbox repo;
 };
 
@@ -98,12 +98,12 @@ TEST(TagParsing, ReadsCreatorDates) {
 
 TEST(TagConfig, OptionsAndErrorTexts) {
   auto m = build_tag_manager_config(std::nullopt, false, false, "VERBOSE", std::nullopt, std::nullopt, false,
-                                    test::outside());
+                                    test::process_outside());
   EXPECT_EQ(m.config.log_level, TagLogLevel::Minimal);
   EXPECT_EQ(m.config.remotes, std::vector<std::string>{"origin"});
-  EXPECT_EQ(build_tag_manager_config({}, false, false, "verbose", {}, {}, false, test::outside()).config.log_level, TagLogLevel::Verbose);
+  EXPECT_EQ(build_tag_manager_config({}, false, false, "verbose", {}, {}, false, test::process_outside()).config.log_level, TagLogLevel::Verbose);
   EXPECT_EQ(build_tag_manager_config({}, false, false, "silent", std::vector<std::string>{}, {}, false,
-                                     test::outside()).config.remotes,
+                                     test::process_outside()).config.remotes,
             std::vector<std::string>{});
   EXPECT_THAT(Status(fail(tag_error::git_command_failed("git tag -d beta", "error: x\n"))),
               HasError(ErrorKind::ToolFailed, "Git command failed: git tag -d beta - error: x\n"));
@@ -132,7 +132,7 @@ TEST(TagErrors, TextsAndKinds) {
 TEST(TagDryRun, FollowsTheCommandTexts) {
   process::FakeRunner fake;
   auto m = build_tag_manager_config(std::string("/nowhere"), true, false, "minimal", std::nullopt, std::nullopt,
-                                    false, test::outside().with_runner(fake));
+                                    false, test::process_outside().with_runner(fake));
   EXPECT_TRUE(check_tag_repository(m.config));
   EXPECT_EQ(git::run_git(tag_git_config(m.config), {}).value(), "[DRY RUN] git ");
   auto tags = list_git_tags(m.config).value();
@@ -175,7 +175,7 @@ TEST(TagListing, SortsAndMergesWhatGitAnswers) {
                                 "444\trefs/heads/main\nno tab here\n");
     return process::exited(1);
   });
-  auto config = default_tag_manager_config(test::outside().with_runner(fake));
+  auto config = default_tag_manager_config(test::process_outside().with_runner(fake));
   auto tags = list_git_tags(config).value();
   std::vector<std::string> names;
   for (auto& t : tags) names.push_back(t.name);
@@ -204,7 +204,7 @@ TEST(TagBackup, StripsCredentialsFromUrls) {
 TEST(TagBackup, ReadsTheUrlInTheRepositoryItself) {
   GitSandbox repo;
   repo.git_ok({"remote", "set-url", "origin", "https://ada:s3cret@example.invalid/halvo.git"});
-  auto config = default_tag_manager_config(test::outside());
+  auto config = default_tag_manager_config(test::process_outside());
   config.repository_path = repo.work().string();
   ScopedCwd cwd(repo.root());  // not a repository
   EXPECT_EQ(backup_repository_url(config), "https://example.invalid/halvo.git");
@@ -364,7 +364,7 @@ TEST_F(TagCommands, DeletesFiveHundredTagsInBatches) {
 
   CountingRunner counting;
   auto m = build_tag_manager_config(repo.work().string(), false, true, "minimal", std::nullopt, std::nullopt, false,
-                                    test::outside().with_runner(counting));
+                                    test::process_outside().with_runner(counting));
   auto summary = execute_tag_operation(m, TagOperation::delete_all());
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->total_tags, 510u);
@@ -518,7 +518,7 @@ TEST_F(TagCommands, RefusesNamesThatReadAsOptionsAndRunsNothing) {
   EXPECT_FALSE(commands.invoke("delete_git_tag", {{"tagName", 5}}).has_value());
 
   process::FakeRunner fake;
-  auto m = build_tag_manager_config({}, false, false, "minimal", {}, {}, false, test::outside().with_runner(fake));
+  auto m = build_tag_manager_config({}, false, false, "minimal", {}, {}, false, test::process_outside().with_runner(fake));
   EXPECT_FALSE(execute_tag_operation(m, TagOperation::delete_one("--upload-pack=x")).has_value());
   EXPECT_FALSE(execute_tag_operation(m, TagOperation::delete_one("-d")).has_value());
   EXPECT_TRUE(fake.calls().empty());

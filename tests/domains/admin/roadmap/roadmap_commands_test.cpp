@@ -21,6 +21,7 @@ namespace {
 using Json = json::Value;
 using halvo::test::exec_sql;
 using halvo::test::query;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr const char* kStoredId = "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d";
@@ -51,7 +52,8 @@ class RoadmapCommands : public ::testing::Test {
   }
 
   halvo::test::ScopedDataDirs dirs;
-  halvo::test::CommandHarness commands{register_roadmap_commands};
+  // The commands talk to loopback servers named in the stored settings.
+  halvo::test::CommandHarness commands{halvo::test::loopback_outside(), {register_roadmap_commands}};
 };
 
 class RoadmapOnLocalRest : public RoadmapCommands {
@@ -66,6 +68,14 @@ class RoadmapOnLocalRest : public RoadmapCommands {
   std::unique_ptr<halvo::test::LocalRest> rest;
   std::string db;
 };
+
+// The requests go through the room's HTTP client, never the process's.
+TEST_F(RoadmapOnLocalRest, RequestsGoThroughTheRoomsClient) {
+  halvo::test::CommandHarness refused{halvo::test::outside(), {register_roadmap_commands}};
+  EXPECT_THAT(refused.error("fetch_roadmap_modules"), HasSubstr("Connection refused"));
+  EXPECT_THAT(refused.error("insert_roadmap_module", {{"name", "Core"}}), HasSubstr("Connection refused"));
+  EXPECT_EQ(rest->server().requests().size(), 0u);
+}
 
 TEST_F(RoadmapOnLocalRest, ModulesAreInsertedListedAndDeletedByExactName) {
   for (const std::string name : {"a", "a&b", "a&b=c#d", "x + y", ""})

@@ -10,6 +10,7 @@
 #include "platform/shell/dispatcher.h"
 #include "support/time/calendar.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/http_server.h"
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
@@ -59,14 +60,14 @@ class OuraBuiltWith : public OuraSyncTest {
   // The room, built with these settings, this client and this clock.
   void bind() {
     commands_.bind([this](shell::Dispatcher& d) {
-      register_oura_sync_commands(d, test::outside().with_settings(settings_).with_http(client_).with_clock(clock_));
+      register_oura_sync_commands(d, test::db_outside(test::process_outside().with_settings(settings_).with_http(client_).with_clock(clock_)));
     });
   }
 
   std::size_t served() { return oura_.server().request_count() + rest_->server().requests().size(); }
 
   test::FixedSettings settings_;
-  std::shared_ptr<CountingClient> client_ = std::make_shared<CountingClient>(test::outside().http);
+  std::shared_ptr<CountingClient> client_ = std::make_shared<CountingClient>(test::process_outside().http());
   time::TestClock clock_{time::start_of_day_utc(std::chrono::year(2024) / 3 / 10) + 12h};
   test::CommandHarness commands_;
 };

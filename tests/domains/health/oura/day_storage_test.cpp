@@ -23,7 +23,7 @@ class OuraDayStorage : public ::testing::Test {
     HALVO_REQUIRE_PG();
     rest_ = std::make_unique<halvo::test::LocalRest>();
     halvo::test::truncate_tables(rest_->database_url(), {"oura_data"});
-    client_ = std::make_unique<rest::RestClient>(rest_->base_url() + "/rest/v1", rest_->api_key());
+    client_ = std::make_unique<rest::RestClient>(rest_->base_url() + "/rest/v1", rest_->api_key(), http::default_client());
   }
 
   Result<std::vector<DailyOuraRecord>> stored(std::string_view date) {

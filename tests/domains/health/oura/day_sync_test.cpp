@@ -19,6 +19,7 @@
 
 #include "domains/health/oura/register.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/outside.h"
 
@@ -123,7 +124,7 @@ TEST(OuraDayFetch, FailedMembersAreToldApartFromEmptyOnes) {
   oura.force("session", 401, R"({"data":[{"session_type":"rest"}]})");
   oura.force("rest_mode_period", 0, std::string("\xff not json"));
   const DayWindow w = day_window(year(2024) / 3 / 1, year(2024) / 3 / 10);
-  auto f = fetch_oura_day(oura.token(), w, test::outside());
+  auto f = fetch_oura_day(oura.token(), w, test::process_outside());
   EXPECT_EQ(f.readiness.kept.size(), 1u);
   EXPECT_EQ(f.readiness.kept[0].id, "a");
   ASSERT_EQ(f.workout.kept.size(), 2u);
@@ -140,7 +141,7 @@ TEST(OuraDayFetch, FailedMembersAreToldApartFromEmptyOnes) {
 TEST(OuraDayFetch, UnreachableApiFailsEveryMember) {
   env::ScopedOverride base("HALVO_OURA_BASE_URL", test::HttpServer::refused_base_url());
   const DayWindow w = day_window(year(2024) / 3 / 1, year(2024) / 3 / 10);
-  auto f = fetch_oura_day("t", w, test::outside());
+  auto f = fetch_oura_day("t", w, test::process_outside());
   EXPECT_EQ(f.failed_members().size(), kDayMembers);
   EXPECT_TRUE(f.tag.error->text().starts_with("HTTP Fehler: error sending request for url (")) << f.tag.error->text();
   EXPECT_EQ(all_members_failed_text(f), kAllFetchesFailedText);  // not one reply came
@@ -155,7 +156,7 @@ TEST(OuraDayFetch, AStalledApiIsCutAtItsOwnTimeLimit) {
   // client's own limit can end the requests, however slowly the machine runs.
   oura.force("*", 0, std::nullopt, std::chrono::minutes(10));
   const DayWindow w = day_window(year(2024) / 3 / 1, year(2024) / 3 / 10);
-  auto f = fetch_oura_day(oura.token(), w, test::outside());
+  auto f = fetch_oura_day(oura.token(), w, test::process_outside());
   EXPECT_EQ(f.failed_members().size(), kDayMembers);
   EXPECT_TRUE(f.tag.error->text().starts_with("HTTP Fehler: ")) << f.tag.error->text();
 }
@@ -235,7 +236,7 @@ TEST(OuraDayFetch, EachMemberHoldsItsOwnEndpointsListing) {
   env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
   for (std::size_t i = 0; i < kDayMembers; ++i) oura.refuse(cases[i].endpoint, 400 + static_cast<int>(i), "{}");
   const DayWindow w = day_window(year(2024) / 3 / 1, year(2024) / 3 / 10);
-  const auto f = fetch_oura_day(oura.token(), w, test::outside());
+  const auto f = fetch_oura_day(oura.token(), w, test::process_outside());
 
   const auto stored = json::parse(write_daily_oura_record(rec<DailyOuraRecord>(samples::full_day_json)));
   ASSERT_THAT(stored, IsOk());
@@ -259,7 +260,7 @@ TEST(OuraDayFetch, EachMemberHoldsItsOwnEndpointsListing) {
 
 class OuraDaySync : public OuraSyncTest {
  protected:
-  Result<DaySyncOutcome> run(Date day) { return sync_oura_day_outcome(day, test::outside().with_clock(clock_)); }
+  Result<DaySyncOutcome> run(Date day) { return sync_oura_day_outcome(day, test::process_outside().with_clock(clock_)); }
 
   // A day with readiness, sleep and a workout for 2024-03-01.
   void fixtures() {
@@ -394,7 +395,7 @@ class OuraSyncCommands : public OuraDaySync {
  protected:
   void SetUp() override {
     OuraDaySync::SetUp();
-    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, test::outside().with_clock(clock_)); });
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, test::db_outside(test::process_outside().with_clock(clock_))); });
   }
   halvo::test::CommandHarness commands_;
 };
@@ -424,7 +425,7 @@ TEST(OuraHistorySync, AServiceOutOfReachEndsTheRunOtherFailuresAreSkipped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Date> asked;
-    auto r = sync_oura_history("2024-03-01", "2024-03-04", test::outside(), [&](Date day) {
+    auto r = sync_oura_history("2024-03-01", "2024-03-04", test::process_outside(), [&](Date day) {
       asked.push_back(day);
       return c.days[asked.size() - 1];
     });

@@ -200,7 +200,7 @@ TEST_F(OuraDocumentedAnswers, DaySyncReadsThemAsTheServiceMeansThem) {
     test::FakeOura oura;
     env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
     c.serve(oura);
-    auto r = sync_oura_day_outcome(year(2024) / 3 / 1, test::outside().with_clock(clock_));
+    auto r = sync_oura_day_outcome(year(2024) / 3 / 1, test::process_outside().with_clock(clock_));
     if (*c.sql) {
       ASSERT_THAT(r, IsOk());
       EXPECT_EQ(sql(c.sql), c.want);
@@ -283,7 +283,7 @@ TEST(OuraRestModePages, EveryPageOrTheFailure) {
     test::FakeOura oura;
     env::ScopedOverride base("HALVO_OURA_BASE_URL", oura.base_url());
     c.serve(oura);
-    auto periods = fetch_rest_mode_periods(oura.token(), year(2024) / 3 / 5, year(2024) / 3 / 10, test::outside());
+    auto periods = fetch_rest_mode_periods(oura.token(), year(2024) / 3 / 5, year(2024) / 3 / 10, test::process_outside());
     std::string got;
     if (!periods) {
       got = "error " + periods.error().text();

@@ -6,6 +6,7 @@
 #include "oura_sync_fixture.h"
 #include "support/time/clock.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/outside.h"
 
 namespace halvo::oura {
@@ -15,7 +16,7 @@ class OuraHistoryTest : public OuraSyncTest {
   void SetUp() override {
     OuraSyncTest::SetUp();
     if (IsSkipped()) return;
-    commands_.bind([this](shell::Dispatcher& d) { register_oura_history_commands(d, test::outside().with_clock(clock_)); });
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_history_commands(d, test::db_outside(test::process_outside().with_clock(clock_))); });
   }
   auto rest_gets() {
     std::vector<std::decay_t<decltype(rest_->server().requests().front())>> out;

@@ -13,6 +13,7 @@
 #include "oura_sync_fixture.h"
 #include "platform/shell/dispatcher.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/http_server.h"
 #include "testkit/result_matchers.h"
 #include "testkit/outside.h"
@@ -26,7 +27,7 @@ class OuraPacedSync : public OuraSyncTest {
  protected:
   void SetUp() override {
     OuraSyncTest::SetUp();
-    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, test::outside().with_clock(clock_)); });
+    commands_.bind([this](shell::Dispatcher& d) { register_oura_sync_commands(d, test::db_outside(test::process_outside().with_clock(clock_))); });
   }
 
   time::TestClock clock_{time::start_of_day_utc(std::chrono::year(2024) / 3 / 10) + 12h};
@@ -117,7 +118,7 @@ TEST(OuraRateLimit, TheSettingOrTheDocumentedLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value.value_or("<unset>"));
     env::ScopedOverride e("HALVO_OURA_RATE_LIMIT", c.value);
-    const sync::RateLimit limit = oura_rate_limit(test::outside().setting());
+    const sync::RateLimit limit = oura_rate_limit(test::process_outside().setting());
     EXPECT_EQ(limit.count, c.count);
     EXPECT_EQ(limit.window, c.window);
   }

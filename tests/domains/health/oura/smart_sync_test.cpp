@@ -14,6 +14,7 @@
 #include "support/sync/mutex.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
+#include "testkit/db_outside.h"
 #include "testkit/event_recorder.h"
 #include "testkit/http_server.h"
 #include "testkit/paged_listing.h"
@@ -79,7 +80,7 @@ TEST(OuraSmartStart, LookbackDays) {
                {"++3", 90},        {"99999999999999999999", 90}, {"7 ", 90}, {"9000000000", 366000}};
   for (const auto& c : cases) {
     env::ScopedOverride e("OURA_SYNC_LOOKBACK_DAYS", c.value);
-    EXPECT_EQ(lookback_days(test::outside().setting()), c.want) << c.value.value_or("<unset>");
+    EXPECT_EQ(lookback_days(test::process_outside().setting()), c.want) << c.value.value_or("<unset>");
   }
 }
 
@@ -94,7 +95,7 @@ TEST(OuraSmartStart, TheFirstMissingDayIsFoundBehindACapBelowThePageSize) {
   for (const auto& c : test::capped_listings()) {
     test::HttpServer server;
     server.on("GET", "/rest/v1/oura_data", test::paged_listing(rows, c.rules));
-    const rest::RestClient rest(server.base_url(), "k");
+    const rest::RestClient rest(server.base_url(), "k", http::default_client());
     auto none = find_first_missing_day(rest, first, last_stored);
     ASSERT_THAT(none, IsOk()) << c.name;
     EXPECT_FALSE(*none) << c.name << ": " << time::format_date(**none);
@@ -108,7 +109,7 @@ TEST(OuraSmartStart, TheFirstMissingDayIsFoundBehindACapBelowThePageSize) {
 class OuraSmartSync : public OuraSyncTest {
  protected:
   Result<std::string> run(std::optional<std::string> mode) {
-    const Outside outside = test::outside().with_clock(clock_);
+    const db::Outside outside = test::db_outside(test::process_outside().with_clock(clock_));
     return run_smart_oura_sync(mode, outside, [&outside](Date d) { return sync_oura_day_outcome(d, outside); });
   }
   std::size_t requests_to(const std::string& endpoint) { return oura_.server().requests_to(test::FakeOura::path(endpoint)).size(); }
@@ -337,7 +338,7 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
     };
   };
   Seen full(4);
-  auto r = run_smart_oura_sync("full", test::outside().with_clock(clock_), runner(full));
+  auto r = run_smart_oura_sync("full", test::db_outside(test::process_outside().with_clock(clock_)), runner(full));
   ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(full.was_gathered());
   EXPECT_EQ(full.most, 4);
@@ -347,7 +348,7 @@ TEST_F(OuraSmartSync, NeverMoreThanFourDaysAtOnceInAFullRunAndTwoInARecentOne) {
   EXPECT_EQ(rest_requests("PATCH"), 38u);  // every saved day but today
 
   Seen recent(2);
-  r = run_smart_oura_sync("recent", test::outside().with_clock(clock_), runner(recent));
+  r = run_smart_oura_sync("recent", test::db_outside(test::process_outside().with_clock(clock_)), runner(recent));
   ASSERT_THAT(r, IsOk());
   EXPECT_TRUE(recent.was_gathered());
   EXPECT_EQ(recent.most, 2);
@@ -365,7 +366,7 @@ TEST_F(OuraSmartSync, APartialDayBehindTheNewestFinalDayIsCompletedByARecentRun)
   };
   oura_.answer_data("daily_sleep", "2024-03-05", R"({"id":"s5","day":"2024-03-05","score":70})");
   oura_.force("daily_sleep", 429, std::string(test::FakeOura::kRateLimitBody));
-  auto stored = sync_oura_day_outcome(partial, test::outside().with_clock(clock_));
+  auto stored = sync_oura_day_outcome(partial, test::process_outside().with_clock(clock_));
   ASSERT_THAT(stored, IsOk());
   EXPECT_EQ(stored->failed_members, 1u);
   EXPECT_EQ(partial_row(), "true,false");

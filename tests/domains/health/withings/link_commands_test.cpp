@@ -21,6 +21,7 @@
 #include "platform/secrets/credentials.h"
 #include "support/time/calendar.h"
 #include "support/time/clock.h"
+#include "testkit/db_outside.h"
 #include "testkit/file_size_limit.h"
 #include "testkit/immutable_file.h"
 #include "testkit/outside.h"
@@ -198,7 +199,7 @@ TEST_F(DeepLinkHelpers, TheRoomUsesTheRunnerAndClockItIsBuiltWith) {
   process::FakeRunner runner([](const process::Command&) { return process::exited(0, "com.halvo.app.url-handler.desktop\n"); });
   const time::TestClock clock(time::from_unix_seconds(1709280000));
   test::CommandHarness room{[&](shell::Dispatcher& d) {
-    register_withings_commands(d, test::outside().with_runner(runner).with_clock(clock));
+    register_withings_commands(d, test::db_outside(test::process_outside().with_runner(runner).with_clock(clock)));
   }};
   EXPECT_EQ(room.invoke("check_deep_link_registry"), "true");
   ASSERT_EQ(runner.calls().size(), 1u);

@@ -19,7 +19,7 @@ class WithingsCommands : public ::testing::Test {
   }
 
   ScopedDataDirs dirs_;
-  CommandHarness commands_{withings::register_withings_commands};
+  CommandHarness commands_{halvo::test::process_outside(), {withings::register_withings_commands}};
 };
 
 }  // namespace halvo::test

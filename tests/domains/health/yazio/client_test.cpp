@@ -25,7 +25,7 @@ using ::testing::StartsWith;
 class YazioClientTest : public ::testing::Test {
  protected:
   YazioOptions options() {
-    auto o = yazio_options(test::outside());
+    auto o = yazio_options(test::process_outside());
     o.clock = &clock_;
     return o;
   }
@@ -105,19 +105,19 @@ TEST_F(YazioClientTest, SettingsComeFromTheSettingsFileWhenTheEnvironmentHasNone
   test::ScopedDataDirs dirs;
   env::ScopedOverride base("HALVO_YAZIO_BASE_URL", std::nullopt), id("HALVO_YAZIO_CLIENT_ID", std::nullopt),
       secret("HALVO_YAZIO_CLIENT_SECRET", std::nullopt);
-  EXPECT_EQ(yazio_options(test::outside()).base_url, "https://yzapi.yazio.com/v15");
-  EXPECT_EQ(yazio_options(test::outside()).client_secret, "");
+  EXPECT_EQ(yazio_options(test::process_outside()).base_url, "https://yzapi.yazio.com/v15");
+  EXPECT_EQ(yazio_options(test::process_outside()).client_secret, "");
   std::filesystem::create_directories(dirs.data());
   std::ofstream(dirs.data() / "halvo_yazio_settings.json")
       << R"({"yazio_api_base":")" << fake_.base_url() << R"(/","yazio_client_id":"9_fileid","yazio_client_secret":"filesecret"})";
-  auto o = yazio_options(test::outside());
+  auto o = yazio_options(test::process_outside());
   EXPECT_EQ(o.base_url, fake_.base_url());
   o.clock = &clock_;
   ASSERT_TRUE(create_yazio_auth({clone_credential_pair("u", "p")}, o)->request_password_token());
   EXPECT_EQ(fake_.login_requests().back().body,
             R"({"client_id":"9_fileid","client_secret":"filesecret","username":"u","password":"p","grant_type":"password"})");
   env::ScopedOverride env_secret("HALVO_YAZIO_CLIENT_SECRET", "envsecret");
-  EXPECT_EQ(yazio_options(test::outside()).client_secret, "envsecret");  // the environment wins
+  EXPECT_EQ(yazio_options(test::process_outside()).client_secret, "envsecret");  // the environment wins
 }
 
 TEST_F(YazioClientTest, AStalledServiceIsATimeOutNotAHang) {

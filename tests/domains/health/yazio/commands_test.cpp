@@ -11,6 +11,7 @@
 #include "platform/shell/dispatcher.h"
 #include "support/time/clock.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 #include "testkit/temp.h"
@@ -37,7 +38,7 @@ class YazioCommands : public ::testing::Test {
   test::ScopedDataDirs dirs_;
   test::FakeYazio fake_;
   test::YazioEnv env_{fake_};
-  test::CommandHarness commands_{yazio::register_yazio_commands};
+  test::CommandHarness commands_{halvo::test::process_outside(), {yazio::register_yazio_commands}};
 };
 
 TEST_F(YazioCommands, CredentialsAreStoredProtectedAndTheConnectionTestSignsIn) {
@@ -142,10 +143,10 @@ TEST_F(YazioCommands, TheRoomUsesTheSettingsClientAndClockItIsBuiltWith) {
                                      {"HALVO_YAZIO_CLIENT_ID", "7_roomid"},
                                      {"HALVO_YAZIO_CLIENT_SECRET", "roomsecret"}};
   const time::TestClock clock{time::Instant(std::chrono::seconds(1705312800))};  // 2024-01-15T10:00:00Z
-  const std::shared_ptr<http::Client> real = test::outside().http;
+  const std::shared_ptr<http::Client> real = http::default_client();
   auto client = std::make_shared<http::FakeClient>([real](const http::Request& r) { return real->send(r); });
   test::CommandHarness room{[&](shell::Dispatcher& d) {
-    yazio::register_yazio_commands(d, test::outside().with_settings(settings).with_http(client).with_clock(clock));
+    yazio::register_yazio_commands(d, test::db_outside(test::process_outside().with_settings(settings).with_http(client).with_clock(clock)));
   }};
   store("anna", "pw");
   EXPECT_EQ(room.ok_json("get_yazio_goals")["date"], "2024-01-15");

@@ -56,7 +56,7 @@ class NutritionSync : public ::testing::Test {
   test::YazioEnv env_{fake_};
   std::shared_ptr<db::Pool> pool_;
   std::string url_;
-  test::CommandHarness commands_;
+  test::CommandHarness commands_{test::process_outside(), {}};
 };
 
 TEST_F(NutritionSync, StoresTheDayOnceAndOverwritesWhenForced) {
@@ -126,7 +126,7 @@ TEST_F(NutritionSync, IncompleteDaysAndFailuresStoreNothing) {
   // Without a pool the existing-row check passes silently; the write reports it.
   fake_.set("/user/widgets/daily-summary", test::summary_body(100, 0, 0, 0, 2000));
   PoolSource none = [] { return Result<std::shared_ptr<db::Pool>>(fail(std::string(db::kPoolNotInitialized))); };
-  auto no_pool = sync_nutrition_day({"2024-02-01", false}, yazio_options(test::outside()), none);
+  auto no_pool = sync_nutrition_day({"2024-02-01", false}, yazio_options(test::process_outside()), none);
   EXPECT_EQ(no_pool.error().text(),
             "Failed to store data in Supabase: DB Pool error: DB-Pool ist nicht initialisiert. Bitte "
             "init_pg_pool_from_store() aufrufen.");

@@ -6,6 +6,7 @@
 #include "platform/files/read_file.h"
 #include "platform/env/settings.h"
 #include "routine_fixture.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
@@ -19,7 +20,7 @@ class AffirmationCommands : public RoutineCommands {
     RoutineCommands::SetUp();
     if (IsSkipped()) return;
     halvo::test::truncate_tables(db, {"affirmations"});
-    auto client = new_supabase_client();
+    auto client = new_supabase_client(halvo::test::loopback_outside());
     ASSERT_THAT(client, IsOk());
     auto storage = build_secure_storage_client(env::process_settings());
     ASSERT_THAT(storage, IsOk());

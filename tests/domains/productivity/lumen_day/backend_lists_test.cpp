@@ -94,7 +94,7 @@ TEST(RoutineLists, ReadWholeBehindACapBelowThePageSize) {
     for (const auto& c : halvo::test::capped_listings()) {
       halvo::test::HttpServer server;
       server.on("GET", list.path, halvo::test::paged_listing(rows, c.rules));
-      const SupabaseClient client{rest::RestClient(server.base_url() + "/rest/v1", "k")};
+      const SupabaseClient client{rest::RestClient(server.base_url() + "/rest/v1", "k", http::default_client())};
       auto ids = list.read(client);
       ASSERT_TRUE(ids) << list.name << ", " << c.name << ": " << ids.error();
       ASSERT_EQ(ids->size(), rows.size()) << list.name << ", " << c.name;
@@ -104,7 +104,7 @@ TEST(RoutineLists, ReadWholeBehindACapBelowThePageSize) {
     }
     halvo::test::HttpServer server;
     server.on("GET", list.path, halvo::test::paged_listing(rows, {.cap = 500, .repeats_from = 500}));
-    auto repeated = list.read(SupabaseClient{rest::RestClient(server.base_url() + "/rest/v1", "k")});
+    auto repeated = list.read(SupabaseClient{rest::RestClient(server.base_url() + "/rest/v1", "k", http::default_client())});
     ASSERT_FALSE(repeated) << list.name;
     EXPECT_EQ(repeated.error().text(), list.repeated) << list.name;
   }

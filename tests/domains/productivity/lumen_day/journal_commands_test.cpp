@@ -4,6 +4,7 @@
 #include "domains/productivity/lumen_day/backend/journal_listing.h"
 #include "domains/productivity/lumen_day/core/journal_service.h"
 #include "routine_fixture.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
@@ -17,7 +18,7 @@ class JournalCommands : public RoutineCommands {
     RoutineCommands::SetUp();
     if (IsSkipped()) return;
     halvo::test::truncate_tables(db, {"journal_entries"});
-    auto client = new_supabase_client();
+    auto client = new_supabase_client(halvo::test::loopback_outside());
     ASSERT_THAT(client, IsOk());
     commands.app().manage(std::make_shared<JournalService>(*client, clock));
   }
@@ -145,7 +146,7 @@ TEST_F(JournalCommands, ListingsAnswerWhatTheRowsReadAsRecordsGive) {
       R"SQL(('b', '1999-12-31', '[]', NULL, NULL, NULL, NULL, NULL, '1999-12-31 23:59:59.999999+00', '2000-01-01 00:00:00.5+01'),)SQL"
       R"SQL(('c', '0001-01-01', '["x"]', 'x', 'x', 'search me "q"', 'x', 'x', '0001-01-01 00:00:00+00',)SQL"
       R"SQL('9999-12-31 23:59:59.999999+00'))SQL");
-  auto client = new_supabase_client();
+  auto client = new_supabase_client(halvo::test::loopback_outside());
   ASSERT_THAT(client, IsOk());
   struct Case {
     const char* command;

@@ -13,6 +13,7 @@
 #include "platform/files/read_file.h"
 #include "routine_fixture.h"
 #include "testkit/fifo.h"
+#include "testkit/outside.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::lumen_day::test {
@@ -25,7 +26,7 @@ class MediaCommands : public RoutineCommands {
   void SetUp() override {
     RoutineCommands::SetUp();
     if (IsSkipped()) return;
-    auto client = new_supabase_client();
+    auto client = new_supabase_client(halvo::test::loopback_outside());
     ASSERT_THAT(client, IsOk());
     commands.app().manage(std::make_shared<SupabaseClient>(*client));
     std::filesystem::create_directories(dirs.documents());

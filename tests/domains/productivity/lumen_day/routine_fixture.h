@@ -45,7 +45,7 @@ class RoutineCommands : public ::testing::Test {
   time::TestClock clock{halvo::test::utc(2025, 6, 11, 7, 0, 0)};
   std::shared_ptr<SessionManager> manager = std::make_shared<SessionManager>(clock);
   halvo::test::ScopedDataDirs dirs;
-  halvo::test::CommandHarness commands{[this](shell::Dispatcher& d) { register_routine_commands(d, halvo::test::outside().with_clock(clock)); }};
+  halvo::test::CommandHarness commands{[this](shell::Dispatcher& d) { register_routine_commands(d, halvo::test::loopback_outside().with_clock(clock)); }};
   std::unique_ptr<halvo::test::LocalRest> rest;
   std::string db;
 };

@@ -11,7 +11,21 @@ namespace {
 
 using Json = json::Value;
 using std::chrono::seconds;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
+
+// The routine's requests go through the room's HTTP client, never the process's: a room
+// built with one that refuses reaches nothing, though the stored settings name a live server.
+TEST_F(RoutineCommands, RequestsGoThroughTheRoomsClient) {
+  halvo::test::CommandHarness refused{halvo::test::outside(), {register_routine_commands}};
+  refused.app().manage(manager);
+  EXPECT_EQ(refused.ok("has_active_session"), "false");  // a failed look answers no
+  EXPECT_THAT(refused.error("get_session_streak"), HasSubstr("Connection refused"));
+  EXPECT_THAT(refused.error("get_session_inputs_cmd", {{"sessionId", "7b0c0f8e-2f7a-4b53-9d1e-0c8f6a1b2c3d"}}),
+              HasSubstr("Connection refused"));
+  EXPECT_THAT(refused.error("start_morning_session"), HasSubstr("Connection refused"));
+  EXPECT_EQ(rest->server().requests().size(), 0u);
+}
 
 TEST_F(RoutineCommands, AMorningRunFromStartToStop) {
   auto started = commands.ok_json("start_morning_session");

@@ -93,7 +93,7 @@ TEST(SessionRows, CompletedSessionsAreReadWholeBehindACapBelowThePageSize) {
   for (const auto& c : halvo::test::capped_listings()) {
     halvo::test::HttpServer server;
     server.on("GET", "/rest/v1/sessions", halvo::test::paged_listing(rows, c.rules));
-    const SupabaseClient client{rest::RestClient(server.base_url() + "/rest/v1", "k")};
+    const SupabaseClient client{rest::RestClient(server.base_url() + "/rest/v1", "k", http::default_client())};
     auto sessions = get_completed_sessions_since(client, clock);
     ASSERT_TRUE(sessions) << c.name << ": " << sessions.error();
     ASSERT_EQ(sessions->size(), rows.size()) << c.name;
@@ -103,7 +103,7 @@ TEST(SessionRows, CompletedSessionsAreReadWholeBehindACapBelowThePageSize) {
   }
   halvo::test::HttpServer server;
   server.on("GET", "/rest/v1/sessions", halvo::test::paged_listing(rows, {.cap = 500, .repeats_from = 500}));
-  auto repeated = get_completed_sessions_since(SupabaseClient{rest::RestClient(server.base_url() + "/rest/v1", "k")},
+  auto repeated = get_completed_sessions_since(SupabaseClient{rest::RestClient(server.base_url() + "/rest/v1", "k", http::default_client())},
                                                clock);
   ASSERT_FALSE(repeated);
   EXPECT_EQ(repeated.error().text(),

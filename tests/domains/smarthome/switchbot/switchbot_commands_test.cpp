@@ -76,7 +76,7 @@ class SwitchBotCommands : public ::testing::Test {
   std::string secret_ = "sec";
   test::HttpServer server_;
   env::ScopedOverride base_{"HALVO_SWITCHBOT_BASE_URL", server_.base_url()};
-  test::CommandHarness commands_{register_switchbot_commands};
+  test::CommandHarness commands_{halvo::test::process_outside(), {register_switchbot_commands}};
 };
 
 TEST(SwitchBotSigning, MatchesTheCrossCheckVectorAndItsForm) {
@@ -486,7 +486,7 @@ TEST_F(SwitchBotCommands, TheRoomAsksTheServiceItsSettingsNameWithinTheirLimit) 
                                      {"HALVO_SWITCHBOT_TIMEOUT_MS", "200"}};
   time::TestClock clock(time::Instant(1700000000123456789ns));
   test::CommandHarness room{[&](shell::Dispatcher& d) {
-    register_switchbot_commands(d, test::outside().with_settings(settings).with_clock(clock));
+    register_switchbot_commands(d, test::process_outside().with_settings(settings).with_clock(clock));
   }};
   ASSERT_THAT(room.invoke("fetch_switchbot_devices"), IsOk());
   auto sent = server_.requests().back();

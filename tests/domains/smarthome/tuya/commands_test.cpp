@@ -54,7 +54,7 @@ class TuyaCommands : public ::testing::Test {
   env::ScopedOverride base_{"HALVO_TUYA_BASE_URL", cloud_.base_url()};
   time::TestClock clock_{time::Instant(std::chrono::seconds(kT0))};
   std::shared_ptr<TuyaState> state_ = std::make_shared<TuyaState>();
-  test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_tuya_commands(d, test::outside().with_clock(clock_)); }};
+  test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_tuya_commands(d, test::process_outside().with_clock(clock_)); }};
 };
 
 TEST_F(TuyaCommands, ConnectKeepsTheClientOnlyAfterATokenCame) {
@@ -500,7 +500,7 @@ TEST_F(TuyaCommands, TheRoomConnectsToTheCloudItsSettingsName) {
   env::ScopedOverride process{"HALVO_TUYA_BASE_URL", elsewhere.base_url()};
   const test::FixedSettings settings{{"HALVO_TUYA_BASE_URL", cloud_.base_url()}};
   test::CommandHarness room{[&](shell::Dispatcher& d) {
-    register_tuya_commands(d, test::outside().with_settings(settings).with_clock(clock_));
+    register_tuya_commands(d, test::process_outside().with_settings(settings).with_clock(clock_));
   }};
   room.app().manage(state_);
   ASSERT_THAT(room.invoke("tuya_init", {{"config", {{"access_id", "testaccessid"}, {"access_key", "testaccesskey"}}}}),

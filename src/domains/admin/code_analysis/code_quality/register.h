@@ -2,11 +2,16 @@
 // Binds the code-quality commands.
 #include <memory>
 
-#include "domains/admin/code_analysis/code_quality/services/code_quality_service.h"
-#include "platform/shell/dispatcher.h"
-#include "platform/outside/outside.h"
+namespace halvo {
+struct Outside;
+}
+namespace halvo::shell {
+class Dispatcher;
+}
 
 namespace halvo::code_quality {
+
+class CodeQualityService;
 
 // Binds the commands to `service` (when none is given, one made from `outside` on the
 // first call). The runs go to the blocking workers: they wait for child processes.

@@ -1,10 +1,12 @@
 #pragma once
 // Binds the code-scalability commands: the analysis, file-count and stop
 // commands, the configuration commands, the exports and the report.
-#include "platform/shell/dispatcher.h"
 
 namespace halvo {
 struct Outside;
+}
+namespace halvo::shell {
+class Dispatcher;
 }
 
 namespace halvo::code_scalability {

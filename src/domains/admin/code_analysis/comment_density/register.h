@@ -3,10 +3,12 @@
 // default configuration, the supported file types, the export of a result
 // and the project root. Failures are answered in the JSON form that
 // models/analysis_error.h describes.
-#include "platform/shell/dispatcher.h"
 
 namespace halvo {
 struct Outside;
+}
+namespace halvo::shell {
+class Dispatcher;
 }
 
 namespace halvo::comment_density {

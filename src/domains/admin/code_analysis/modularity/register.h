@@ -1,6 +1,9 @@
 #pragma once
-#include "platform/outside/outside.h"
 // The modularity analysis commands.
+
+namespace halvo {
+struct Outside;
+}
 namespace halvo::shell {
 class Dispatcher;
 }

@@ -107,7 +107,7 @@ std::vector<RegistryLookup> fetch_npm_latest(const Outside& outside, const std::
     sent.push_back(out.size());
     out.push_back({name, std::string("unknown")});
   }
-  auto replies = outside.http->send_all(requests);
+  auto replies = outside.http()->send_all(requests);
   for (std::size_t i = 0; i < replies.size() && i < sent.size(); ++i) {
     auto& slot = out[sent[i]].latest;
     if (!replies[i]) slot = fail(std::move(replies[i].error()));

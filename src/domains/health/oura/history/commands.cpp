@@ -11,6 +11,7 @@
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
 #include "support/json/json.h"
+#include "shared/db/outside.h"
 #include "support/result.h"
 #include "support/time/format.h"
 #include "support/time/parse.h"
@@ -49,10 +50,10 @@ struct halvo::shell::ArgReader<halvo::oura::DayArg> {
 
 namespace halvo::oura {
 
-void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside) {
+void register_oura_history_commands(shell::Dispatcher& d, const db::Outside& outside) {
   shell::Room room(d, kOuraHistory);
-  room.async("get_step_streak", shell::handle(outside, [](const Outside& o, shell::App&) { return get_step_streak(time::today_local(o.time())); }, {"app"}));
-  room.async("get_today_freeze_info", shell::handle(outside, [](const Outside& o) { return get_today_freeze_info(time::today_local(o.time())); }));
+  room.async("get_step_streak", shell::handle(outside, [](const db::Outside& o, shell::App&) { return get_step_streak(time::today_local(o.time()), o.pool()); }, {"app"}));
+  room.async("get_today_freeze_info", shell::handle(outside, [](const db::Outside& o) { return get_today_freeze_info(time::today_local(o.time()), o.pool()); }));
   room.async("set_oura_token", shell::handle([](shell::App&, std::string token) -> Result<std::string> {
     HALVO_TRY(save_oura_token(token));
     return std::string("null");
@@ -67,7 +68,7 @@ void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside
     return json::to_text(day);
   }));
   room.async("fetch_oura_daily_entry", shell::handle(outside, [](const Outside& o, std::string url, std::string key, DayArg day) -> Result<std::string> {
-    HALVO_ASSIGN_OR_RETURN(auto rows, fetch_oura_rows({url, key, o.http}, "?date=eq." + time::format_date(day.date), *o.http));
+    HALVO_ASSIGN_OR_RETURN(auto rows, fetch_oura_rows({url, key, o.http()}, "?date=eq." + time::format_date(day.date), *o.http()));
     if (rows.empty()) return fail("Kein Eintrag für dieses Datum gefunden");
     return json::to_text(rows.front());
   }, {"supabaseUrl", "supabaseKey", "date"}));
@@ -76,10 +77,10 @@ void register_oura_history_commands(shell::Dispatcher& d, const Outside& outside
     return day ? json::quote(time::format_date(*day)) : std::string("null");
   }, {"startDate", "endDate", "token"}));
   room.async("get_oura_resilience_history", shell::handle(outside, [](const Outside& o, shell::App&, std::string start, std::string end) -> Result<std::string> {
-    return resilience_history(o.http, start, end);
+    return resilience_history(o.http(), start, end);
   }, {"app", "startDate", "endDate"}));
   room.async("get_oura_vascular_history", shell::handle(outside, [](const Outside& o, shell::App&, VascularHistoryRequest request) -> Result<std::string> {
-    return vascular_history(o.http, request.start_date, request.end_date);
+    return vascular_history(o.http(), request.start_date, request.end_date);
   }, {"app", "request"}));
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/birthdate.h"
+#include "shared/db/pg_pool.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
 #include "support/time/format.h"
@@ -137,8 +138,8 @@ Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell) 
   return fmt::format(R"({{"streak_count":{},"is_birthday_today":{}}})", count, birthday_today);
 }
 
-Result<std::string> get_today_freeze_info(time::Date today) {
-  HALVO_ASSIGN_OR_RETURN(auto pool, db::get_pg_pool());
+Result<std::string> get_today_freeze_info(time::Date today, const db::PoolCell& cell) {
+  HALVO_ASSIGN_OR_RETURN(auto pool, cell.get());
   auto row = pool->query_one(kTodayFreeze, {time::format_date(today)});
   if (!row) return fail(row.error().context("Database query failed: "));
   auto is_auto = row->opt_boolean("is_auto");

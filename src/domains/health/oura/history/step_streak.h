@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
 #include "support/time/types.h"
+
+namespace halvo::db {
+class PoolCell;
+}
 
 namespace halvo::oura {
 
@@ -36,7 +39,7 @@ bool is_birthday_on(std::optional<time::Date> birthdate, time::Date d);
 // {"is_auto_freeze","is_manual_freeze","reason"}. The streak's reads take one round trip;
 // on the birthday one more comes first (today's steps and freeze rows), and the freeze's
 // insert goes out with the streak's reads.
-Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell = db::pg_pool_cell());
-Result<std::string> get_today_freeze_info(time::Date today);
+Result<std::string> get_step_streak(time::Date today, const db::PoolCell& cell);
+Result<std::string> get_today_freeze_info(time::Date today, const db::PoolCell& cell);
 
 }  // namespace halvo::oura

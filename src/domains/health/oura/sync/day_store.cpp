@@ -61,7 +61,7 @@ Result<std::vector<DailyOuraRecord>> fetch_oura_rows(const rest::RestClient& tar
 
 Result<DailyOuraRecord> fetch_latest_oura_entry(const Outside& outside) {
   HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt"));
-  HALVO_ASSIGN_OR_RETURN(auto rows, fetch_oura_rows(target, "?order=date.desc&limit=1", *outside.http));
+  HALVO_ASSIGN_OR_RETURN(auto rows, fetch_oura_rows(target, "?order=date.desc&limit=1", *outside.http()));
   if (rows.empty()) return fail("Keine Daten gefunden");
   return std::move(rows.front());
 }
@@ -82,11 +82,11 @@ std::string upsert_body(const DailyOuraRecord& day, std::span<const std::string_
 Status upsert_oura_entry(const DailyOuraRecord& day, const Outside& outside,
                          std::span<const std::string_view> left_out) {
   HALVO_ASSIGN_OR_RETURN(auto settings, config::load_supabase_config());
-  rest::RestClient target(std::move(settings.url), std::move(settings.key), outside.http);
+  rest::RestClient target(std::move(settings.url), std::move(settings.key), outside.http());
   auto request = oura_data_request(target, "POST", "?on_conflict=date");
   request.header("Prefer", "resolution=merge-duplicates,return=representation");
   request.json_body(upsert_body(day, left_out));
-  auto reply = outside.http->send(request);
+  auto reply = outside.http()->send(request);
   if (!reply) return fail(reply.error().context("HTTP Fehler beim Speichern: "));
   if (reply->success()) return {};
   return fail("Fehler beim Speichern: " + reply->status_text() + " \u2013 " + text::quoted_start(reply->text()));

@@ -23,7 +23,7 @@ namespace halvo::oura {
 
 Result<Date> fetch_first_oura_date(const Outside& outside) {
   HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt"));
-  HALVO_ASSIGN_OR_RETURN(auto reply, outside.http->send(oura_data_request(target, "GET", "?select=date&order=date.asc&limit=1")));
+  HALVO_ASSIGN_OR_RETURN(auto reply, outside.http()->send(oura_data_request(target, "GET", "?select=date&order=date.asc&limit=1")));
   if (!reply.success()) return fail(reply.status_text());
   HALVO_ASSIGN_OR_RETURN(auto rows, json::from_text<std::vector<DateRow>>(reply.body));
   if (rows.empty()) return fail("Keine Daten gefunden");

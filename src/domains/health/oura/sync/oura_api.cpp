@@ -53,7 +53,7 @@ sync::RateLimiter& oura_rate_limiter() {
 }
 
 http::PacedClient oura_client(const Outside& outside) {
-  return http::PacedClient(*outside.http, oura_rate_limiter(), oura_rate_limit(outside.setting()));
+  return http::PacedClient(*outside.http(), oura_rate_limiter(), oura_rate_limit(outside.setting()));
 }
 
 Result<std::optional<std::string>> read_oura_token() {
@@ -126,7 +126,7 @@ Result<rest::RestClient> rest_client_from_settings(const Outside& outside, std::
   if (!url) return fail(std::string(url_missing));
   auto key = outside.setting().get("SUPABASE_KEY");
   if (!key) return fail(std::string(key_missing));
-  return rest::RestClient(std::move(*url), std::move(*key), outside.http);
+  return rest::RestClient(std::move(*url), std::move(*key), outside.http());
 }
 
 http::Request oura_data_request(const rest::RestClient& rest, std::string method, std::string_view query) {

@@ -28,8 +28,8 @@ day_finalized = FALSE)";
 
 }  // namespace
 
-Result<std::optional<Date>> find_open_rest_mode_day() {
-  HALVO_ASSIGN_OR_RETURN(auto pool, db::get_pg_pool());
+Result<std::optional<Date>> find_open_rest_mode_day(const db::PoolCell& cell) {
+  HALVO_ASSIGN_OR_RETURN(auto pool, cell.get());
   HALVO_ASSIGN_OR_RETURN(auto row, pool->query_opt(kOpenRestModeSql));
   if (!row) return std::optional<Date>();
   HALVO_ASSIGN_OR_RETURN(auto text, row->text("date"));
@@ -56,8 +56,8 @@ Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token,
   return std::vector<json::Value>(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
 }
 
-Status upsert_rest_mode_periods(const std::vector<json::Value>& periods) {
-  HALVO_ASSIGN_OR_RETURN(auto pool, db::get_pg_pool());
+Status upsert_rest_mode_periods(const std::vector<json::Value>& periods, const db::PoolCell& cell) {
+  HALVO_ASSIGN_OR_RETURN(auto pool, cell.get());
   for (const auto& period : periods) {
     const json::Value* start = period.is_object() && period.contains("start_day") ? &period["start_day"] : nullptr;
     if (!start || !start->is_string()) return fail("start_day missing");

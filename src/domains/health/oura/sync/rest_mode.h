@@ -13,10 +13,14 @@ namespace halvo {
 struct Outside;
 }
 
+namespace halvo::db {
+class PoolCell;
+}
+
 namespace halvo::oura {
 
 // Errors: the pool's "not initialised" text or the database driver's text.
-Result<std::optional<Date>> find_open_rest_mode_day();
+Result<std::optional<Date>> find_open_rest_mode_day(const db::PoolCell& cell);
 
 // GET /v2/usercollection/rest_mode and the pages after it, through the room's HTTP client; the
 // elements of `data` of every page unread, or none when the first reply has no `data` list
@@ -28,6 +32,6 @@ Result<std::vector<json::Value>> fetch_rest_mode_periods(std::string_view token,
 
 // One upsert per period, in order; a failure stops there and leaves the earlier ones written.
 // Errors: the pool's text, "start_day missing", the date parser's text, the driver's text.
-Status upsert_rest_mode_periods(const std::vector<json::Value>& periods);
+Status upsert_rest_mode_periods(const std::vector<json::Value>& periods, const db::PoolCell& cell);
 
 }  // namespace halvo::oura

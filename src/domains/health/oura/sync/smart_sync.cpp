@@ -11,6 +11,7 @@
 #include "platform/outside/outside.h"
 #include "platform/shell/events.h"
 #include "platform/shell/spread.h"
+#include "shared/db/outside.h"
 #include "support/result.h"
 #include "support/time/calendar.h"
 #include "support/time/format.h"
@@ -112,7 +113,7 @@ bool may_finalize(Date day, bool saved_complete, Instant now) {
   return saved_complete && now >= time::start_of_day_utc(day) + kFinalAfter;
 }
 
-Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const Outside& outside,
+Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const db::Outside& outside,
                                         const DayRunner& run_day) {
   const time::Clock& clock = outside.time();
   auto token = read_oura_token();
@@ -132,7 +133,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
   Date fetch_from = start;
   if (*rest_day) {
     HALVO_ASSIGN_OR_RETURN(auto periods, fetch_rest_mode_periods(**token, **rest_day, today, outside));
-    HALVO_TRY(upsert_rest_mode_periods(periods));
+    HALVO_TRY(upsert_rest_mode_periods(periods, outside.pool()));
     if (**rest_day < start) fetch_from = **rest_day;
   }
 
@@ -146,7 +147,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
     if (results[i] != DayResult::saved_complete && results[i] != DayResult::saved_incomplete) continue;
     ++imported;
     if (!may_finalize(days[i], results[i] == DayResult::saved_complete, clock.now())) continue;
-    HALVO_TRY(mark_day_finalized(target, days[i], *outside.http));
+    HALVO_TRY(mark_day_finalized(target, days[i], *outside.http()));
   }
 
   json::OrderedValue payload;

@@ -11,6 +11,10 @@
 
 #include "domains/health/oura/sync/day_sync.h"
 
+namespace halvo::db {
+struct Outside;
+}
+
 namespace halvo::oura {
 
 inline constexpr int kFullRunParallelDays = 4;
@@ -40,7 +44,7 @@ using DayRunner = std::function<Result<DaySyncOutcome>(Date)>;
 
 // Through the room's HTTP client and settings, by its clock. Answers "Keine Updates
 // erforderlich" or "Sync beendet: <n> neue Tage verarbeitet".
-Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const Outside& outside,
+Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, const db::Outside& outside,
                                         const DayRunner& run_day);
 
 }  // namespace halvo::oura

@@ -92,8 +92,8 @@ YazioSyncResponse untouched(bool success, std::string message, std::string day) 
 
 }  // namespace
 
-PoolSource process_pool() {
-  return [] { return db::get_pg_pool(); };
+PoolSource pool_of(const db::PoolCell& cell) {
+  return [&cell] { return cell.get(); };
 }
 
 Result<bool> find_stored_nutrition_day(const std::string& day, const PoolSource& source) {

@@ -1,6 +1,7 @@
 #include "domains/productivity/lumen_day/backend/supabase.h"
 
 #include "config/connection_store.h"
+#include "platform/outside/outside.h"
 #include "shared/rest/paged_reader.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
@@ -13,10 +14,10 @@ constexpr long kPageRows = 1000;
 
 }  // namespace
 
-Result<SupabaseClient> new_supabase_client() {
+Result<SupabaseClient> new_supabase_client(const Outside& outside) {
   auto settings = config::load_supabase_config();
   if (!settings) return fail(settings.error().context("Failed to get Supabase config: "));
-  return SupabaseClient{rest::RestClient(settings->url + "/rest/v1", std::move(settings->key))};
+  return SupabaseClient{rest::RestClient(settings->url + "/rest/v1", std::move(settings->key), outside.http())};
 }
 
 std::string status_failure(std::string_view context, const http::Response& response) {

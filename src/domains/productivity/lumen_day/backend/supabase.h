@@ -14,14 +14,18 @@
 #include "shared/rest/rest_client.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::lumen_day {
 
 struct SupabaseClient {
   rest::RestClient rest;
 };
 
-// "Failed to get Supabase config: " + the settings error.
-Result<SupabaseClient> new_supabase_client();
+// On the room's HTTP client; "Failed to get Supabase config: " + the settings error.
+Result<SupabaseClient> new_supabase_client(const Outside& outside);
 
 // "<context><code> <reason>"
 std::string status_failure(std::string_view context, const http::Response& response);

@@ -4,7 +4,7 @@ namespace halvo::lumen_day {
 namespace {
 
 rest::RestClient storage_client(const SupabaseClient& client) {
-  return rest::RestClient(rest::storage_base(client.rest.base()), client.rest.key());
+  return client.rest.at(rest::storage_base(client.rest.base()));
 }
 
 std::string object_path(std::string_view name) {

@@ -14,17 +14,17 @@ Result<uuid::Uuid> checked_session_id(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> save_session_input_cmd(shell::App&, SessionInput input) {
+Result<std::string> save_session_input_cmd(const Outside& outside, shell::App&, SessionInput input) {
   HALVO_ASSIGN_OR_RETURN(auto id, checked_session_id(input.session_id));
   input.session_id = id.to_string();
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_TRY(insert_session_input(client, input));
   return shell::answer();
 }
 
-Result<std::string> get_session_inputs_cmd(shell::App&, std::string session_id) {
+Result<std::string> get_session_inputs_cmd(const Outside& outside, shell::App&, std::string session_id) {
   HALVO_TRY(checked_session_id(session_id));
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_ASSIGN_OR_RETURN(auto inputs, get_session_inputs(client, session_id));
   return json::to_text(inputs);
 }

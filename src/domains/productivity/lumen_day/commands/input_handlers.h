@@ -8,11 +8,15 @@
 #include "platform/shell/handle.h"
 #include "support/result.h"
 
+namespace halvo {
+struct Outside;
+}
+
 namespace halvo::lumen_day {
 
 // Stored with the session id in its canonical text.
-Result<std::string> save_session_input_cmd(shell::App&, SessionInput input);
+Result<std::string> save_session_input_cmd(const Outside& outside, shell::App&, SessionInput input);
 // The filter carries the id as the caller wrote it.
-Result<std::string> get_session_inputs_cmd(shell::App&, std::string session_id);
+Result<std::string> get_session_inputs_cmd(const Outside& outside, shell::App&, std::string session_id);
 
 }  // namespace halvo::lumen_day

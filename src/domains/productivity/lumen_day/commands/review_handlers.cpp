@@ -17,9 +17,9 @@ namespace {
 
 using OJson = json::OrderedValue;
 
-Result<std::vector<Session>> completed_sessions(const time::Clock& clock, std::optional<SupabaseClient>* keep = nullptr) {
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
-  HALVO_ASSIGN_OR_RETURN(auto sessions, get_completed_sessions_since(client, clock));
+Result<std::vector<Session>> completed_sessions(const Outside& outside, std::optional<SupabaseClient>* keep = nullptr) {
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
+  HALVO_ASSIGN_OR_RETURN(auto sessions, get_completed_sessions_since(client, outside.time()));
   if (keep) *keep = std::move(client);
   return sessions;
 }
@@ -56,7 +56,7 @@ constexpr std::uint32_t kStreakDays = 365;
 Result<std::string> get_daily_session_summaries(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
   std::optional<SupabaseClient> client;
-  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(clock, &client));
+  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(outside, &client));
   const auto today = time::today_utc(clock);
   auto out = OJson::array();
   for (const auto& day : summary_days(sessions)) {
@@ -75,19 +75,19 @@ Result<std::string> get_daily_session_summaries(const Outside& outside, shell::A
 
 Result<std::string> get_session_streak(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
-  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(clock));
+  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(outside));
   return std::to_string(session_streak(sessions, time::today_utc(clock), kStreakDays));
 }
 
 Result<std::string> get_dashboard_stats(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
-  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(clock));
+  HALVO_ASSIGN_OR_RETURN(auto sessions, completed_sessions(outside));
   return json::to_text(session_stats(sessions, time::today_utc(clock)));
 }
 
 Result<std::string> cleanup_duplicate_sessions(const Outside& outside, shell::App&) {
   const time::Clock& clock = outside.time();
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_ASSIGN_OR_RETURN(auto text, 
       read_all_rows(client, "/sessions?state=eq.active&order=start_time.desc", "Failed to get active sessions: "));
   auto rows = json::from_text<std::vector<SupabaseSession>>(text);

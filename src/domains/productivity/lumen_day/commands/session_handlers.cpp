@@ -21,9 +21,10 @@ std::string session_answer(const std::optional<Session>& s) { return s ? write_s
 
 }  // namespace
 
-Result<std::string> start_routine_session(const shell::Managed<SessionManager>& manager, SessionType type) {
+Result<std::string> start_routine_session(const Outside& outside,
+                                          const shell::Managed<SessionManager>& manager, SessionType type) {
   const auto& clock = manager->clock();
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   auto active = get_active_session_row(client);
   if (!active) return fail(active.error().context("Failed to check for active sessions in database: "));
   if (*active) {
@@ -48,7 +49,7 @@ Result<std::string> start_routine_session(const shell::Managed<SessionManager>& 
     if (held.holds(provisional)) held.slot().reset();
     return fail(std::move(error));
   };
-  auto second = new_supabase_client();
+  auto second = new_supabase_client(outside);
   if (!second) return withdraw(second.error().text());
   auto id = insert_session_row(*second, copy, clock);
   if (!id) return withdraw(id.error().text());
@@ -60,7 +61,8 @@ Result<std::string> start_routine_session(const shell::Managed<SessionManager>& 
   return write_session(copy);
 }
 
-Result<std::string> complete_step(shell::Managed<SessionManager> manager, shell::App&, std::string step) {
+Result<std::string> complete_step(const Outside& outside,
+                                  shell::Managed<SessionManager> manager, shell::App&, std::string step) {
   if (std::find(kStepNames.begin(), kStepNames.end(), step) == kStepNames.end()) return fail("Invalid step");
   const auto& clock = manager->clock();
   Session copy;
@@ -71,27 +73,28 @@ Result<std::string> complete_step(shell::Managed<SessionManager> manager, shell:
     complete_session_step(*slot, slot->current_step, clock);
     copy = *slot;
   }
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_TRY(update_session_row(client, copy, clock));
   return shell::answer();
 }
 
-Result<std::string> finish_session(shell::Managed<SessionManager> manager, shell::App&) {
+Result<std::string> finish_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&) {
   HALVO_ASSIGN_OR_RETURN(auto done, manager->hold().complete_session());
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_TRY(update_session_row(client, done, manager->clock()));
   return write_session(done);
 }
 
-Result<std::string> stop_session(shell::Managed<SessionManager> manager, shell::App&) {
+Result<std::string> stop_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&) {
   HALVO_ASSIGN_OR_RETURN(auto cancelled, manager->hold().cancel_session());
   if (!cancelled.id) return write_session(cancelled);
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_TRY(delete_session_row(client, *cancelled.id));
   return write_session(cancelled);
 }
 
-Result<std::string> set_session_state(const shell::Managed<SessionManager>& manager, SessionState state) {
+Result<std::string> set_session_state(const Outside& outside,
+                                      const shell::Managed<SessionManager>& manager, SessionState state) {
   Session copy;
   {
     auto held = manager->hold();
@@ -100,7 +103,7 @@ Result<std::string> set_session_state(const shell::Managed<SessionManager>& mana
     slot->state = state;
     copy = *slot;
   }
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_TRY(update_session_row(client, copy, manager->clock()));
   return shell::answer();
 }
@@ -130,14 +133,14 @@ Result<std::string> get_session_duration(shell::Managed<SessionManager> manager)
   return std::to_string(session_elapsed_seconds(*held.slot(), manager->clock()));
 }
 
-Result<std::string> has_active_session(shell::App&) {
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+Result<std::string> has_active_session(const Outside& outside, shell::App&) {
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   auto active = get_active_session_row(client);
   return std::string(active && *active ? "true" : "false");
 }
 
-Result<std::string> load_active_session(shell::Managed<SessionManager> manager, shell::App&) {
-  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client());
+Result<std::string> load_active_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&) {
+  HALVO_ASSIGN_OR_RETURN(auto client, new_supabase_client(outside));
   HALVO_ASSIGN_OR_RETURN(auto active, get_active_session_row(client));
   if (!active) return shell::answer();
   {

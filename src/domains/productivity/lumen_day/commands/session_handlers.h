@@ -16,13 +16,16 @@ struct Outside;
 namespace halvo::lumen_day {
 
 // Ends an active row of the other type first; refuses while one of the same type is active.
-Result<std::string> start_routine_session(const shell::Managed<SessionManager>& manager, SessionType type);
-Result<std::string> complete_step(shell::Managed<SessionManager> manager, shell::App&, std::string step);
-Result<std::string> finish_session(shell::Managed<SessionManager> manager, shell::App&);
+Result<std::string> start_routine_session(const Outside& outside,
+                                          const shell::Managed<SessionManager>& manager, SessionType type);
+Result<std::string> complete_step(const Outside& outside,
+                                  shell::Managed<SessionManager> manager, shell::App&, std::string step);
+Result<std::string> finish_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&);
 // A stopped session leaves no row behind.
-Result<std::string> stop_session(shell::Managed<SessionManager> manager, shell::App&);
+Result<std::string> stop_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&);
 // Pauses or resumes.
-Result<std::string> set_session_state(const shell::Managed<SessionManager>& manager, SessionState state);
+Result<std::string> set_session_state(const Outside& outside,
+                                      const shell::Managed<SessionManager>& manager, SessionState state);
 
 Result<std::string> get_current_session(shell::Managed<SessionManager> manager);
 // The copy, the progress and the duration of one moment.
@@ -31,10 +34,10 @@ Result<std::string> get_session_progress(shell::Managed<SessionManager> manager)
 Result<std::string> get_session_duration(shell::Managed<SessionManager> manager);
 
 // The table is asked; the manager is not. A failed query answers false.
-Result<std::string> has_active_session(shell::App&);
+Result<std::string> has_active_session(const Outside& outside, shell::App&);
 // Fills an empty manager with the table's active session; a session the
 // manager already holds stays. Answers the table's session either way.
-Result<std::string> load_active_session(shell::Managed<SessionManager> manager, shell::App&);
+Result<std::string> load_active_session(const Outside& outside, shell::Managed<SessionManager> manager, shell::App&);
 
 // A fresh evening session's written form (stamped by the room's clock), as a
 // JSON string; neither held nor stored.

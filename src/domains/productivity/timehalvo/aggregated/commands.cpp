@@ -5,13 +5,14 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "shared/db/outside.h"
 #include "support/result.h"
 
 namespace halvo::aggregated {
 
-void register_aggregated_commands(shell::Dispatcher& d, const db::PoolCell& cell) {
+void register_aggregated_commands(shell::Dispatcher& d, const db::Outside& outside) {
   shell::Room room(d, gaps::kTrackingGaps);
-  const db::PoolCell* c = &cell;
+  const db::PoolCell* c = &outside.pool();
   room.async("get_aggregated_summary", shell::handle([c](SessionFilter filter) -> Result<std::string> {
     return get_aggregated_summary(filter, *c);
   }, {"filter"}));

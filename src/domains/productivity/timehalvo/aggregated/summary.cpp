@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "shared/db/pg_pool.h"
 #include "support/json/writer.h"
 #include "support/result.h"
 #include "support/time/format.h"

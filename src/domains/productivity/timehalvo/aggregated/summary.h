@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
 #include "support/time/types.h"
+
+namespace halvo::db {
+class PoolCell;
+struct Rows;
+}
 
 namespace halvo::aggregated {
 
@@ -81,7 +85,7 @@ std::string write_aggregated_summary(const AggregatedSummary& s);
 // them over, without keeping a copy.
 std::string summarise_rows(const db::Rows& rows, const Window& window);
 
-Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell = db::pg_pool_cell());
+Result<std::string> get_aggregated_summary(const SessionFilter& filter, const db::PoolCell& cell);
 
 }  // namespace halvo::aggregated
 

@@ -21,7 +21,7 @@ std::string setting_text(const env::Settings& settings, std::string_view name) {
 
 rest::RestClient table_client(const Outside& outside) {
   return rest::RestClient(setting_text(outside.setting(), "SUPABASE_URL"),
-                          setting_text(outside.setting(), "SUPABASE_KEY"), outside.http);
+                          setting_text(outside.setting(), "SUPABASE_KEY"), outside.http());
 }
 
 Result<std::vector<time_tracking::Activity>> fetch_activity_pages(const rest::RestClient& client,

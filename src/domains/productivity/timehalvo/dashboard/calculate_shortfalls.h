@@ -15,11 +15,13 @@
 
 #include "config/planning_records.h"
 #include "domains/productivity/timehalvo/time_tracking/tracking_records.h"
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
 #include "support/time/types.h"
 
+namespace halvo::db {
+class PoolCell;
+}
 namespace halvo {
 struct Outside;
 }
@@ -64,10 +66,10 @@ json::Value shortfall_answer(const std::vector<ShortfallEntry>& entries, double 
 // The whole computation: this month's rows and the configuration, read at once
 // (read_rows_and_config); the rows' error comes first.
 Result<json::Value> compute_shortfalls(const Outside& outside,
-                                       const db::PoolCell& cell = db::pg_pool_cell());
+                                       const db::PoolCell& cell);
 
 // The same computation under the name the tracking-gap tools use.
 Result<json::Value> compute_shortfalls_with_config(const Outside& outside,
-                                                   const db::PoolCell& cell = db::pg_pool_cell());
+                                                   const db::PoolCell& cell);
 
 }  // namespace halvo::dashboard

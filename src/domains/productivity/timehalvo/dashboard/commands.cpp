@@ -12,6 +12,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "shared/db/outside.h"
 #include "support/result.h"
 
 namespace halvo::dashboard {
@@ -24,9 +25,9 @@ Result<std::string> value_answer(Result<json::Value> r) {
 
 }  // namespace
 
-void register_dashboard_commands(shell::Dispatcher& d, const Outside& outside, const db::PoolCell& cell) {
+void register_dashboard_commands(shell::Dispatcher& d, const db::Outside& outside) {
   shell::Room room(d, kTimeBudget);
-  const db::PoolCell* c = &cell;
+  const db::PoolCell* c = &outside.pool();
   room.async("calculate_shortfalls", shell::handle(outside, [c](const Outside& o, shell::App&) { return value_answer(compute_shortfalls(o, *c)); }, {"appHandle"}));
   room.async("calculate_annual_on_track_factor", shell::handle(outside, [c](const Outside& o, shell::App&) { return value_answer(compute_annual_on_track_factor(o, *c)); }, {"appHandle"}));
   room.async("fetch_config_settings", shell::handle([c](shell::App&) { return value_answer(fetch_config_settings(*c)); }, {"appHandle"}));

@@ -2,6 +2,7 @@
 
 #include "config/planning_config.h"
 #include "domains/logging/log.h"
+#include "shared/db/pg_pool.h"
 #include "support/result.h"
 
 namespace halvo::dashboard {

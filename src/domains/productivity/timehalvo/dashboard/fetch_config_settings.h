@@ -1,8 +1,11 @@
 #pragma once
 // fetch_config_settings: the planning configuration as the dashboard reads it.
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
+
+namespace halvo::db {
+class PoolCell;
+}
 
 namespace halvo::dashboard {
 
@@ -10,6 +13,6 @@ namespace halvo::dashboard {
 // logged on the way: "Loading workspace configuration", then "Configuration loaded
 // successfully - Keys: N" or "Failed to load configuration - Error: E". Errors: the
 // configuration loader's text unchanged.
-Result<json::Value> fetch_config_settings(const db::PoolCell& cell = db::pg_pool_cell());
+Result<json::Value> fetch_config_settings(const db::PoolCell& cell);
 
 }  // namespace halvo::dashboard

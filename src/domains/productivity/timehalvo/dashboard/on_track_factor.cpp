@@ -7,6 +7,7 @@
 #include "domains/productivity/timehalvo/dashboard/activity_pages.h"
 #include "domains/productivity/timehalvo/dashboard/rows_and_config.h"
 #include "platform/outside/outside.h"
+#include "shared/db/pg_pool.h"
 #include "support/result.h"
 #include "support/time/calendar.h"
 

@@ -17,11 +17,13 @@
 
 #include "config/planning_records.h"
 #include "domains/productivity/timehalvo/time_tracking/tracking_records.h"
-#include "shared/db/pg_pool.h"
 #include "support/json/json.h"
 #include "support/result.h"
 #include "support/time/types.h"
 
+namespace halvo::db {
+class PoolCell;
+}
 namespace halvo {
 struct Outside;
 }
@@ -57,6 +59,6 @@ json::Value on_track_answer(const OnTrackFactor& f);
 // at once (read_rows_and_config); the rows' error comes first.
 // The room's clock is read once.
 Result<json::Value> compute_annual_on_track_factor(const Outside& outside,
-                                                   const db::PoolCell& cell = db::pg_pool_cell());
+                                                   const db::PoolCell& cell);
 
 }  // namespace halvo::dashboard

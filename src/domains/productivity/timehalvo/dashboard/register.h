@@ -1,8 +1,7 @@
 #pragma once
 // Binds the dashboard's commands.
-#include "shared/db/pg_pool.h"
 
-namespace halvo {
+namespace halvo::db {
 struct Outside;
 }
 namespace halvo::shell {
@@ -12,8 +11,7 @@ class Dispatcher;
 namespace halvo::dashboard {
 
 // The tracked rows come through the room's settings and HTTP client, the day
-// from its clock; the database is the process's own unless a test hands in another.
-void register_dashboard_commands(shell::Dispatcher& dispatcher, const Outside& outside,
-                                 const db::PoolCell& cell = db::pg_pool_cell());
+// from its clock, the planning configuration from its pool.
+void register_dashboard_commands(shell::Dispatcher& dispatcher, const db::Outside& outside);
 
 }  // namespace halvo::dashboard

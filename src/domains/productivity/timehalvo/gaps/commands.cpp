@@ -12,6 +12,7 @@
 #include "platform/shell/call.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/room.h"
+#include "shared/db/outside.h"
 #include "support/result.h"
 
 namespace halvo::gaps {
@@ -30,10 +31,10 @@ auto with_request(Body body) {
 
 }  // namespace
 
-void register_gap_commands(shell::Dispatcher& d, const Outside& outside, const db::PoolCell& cell) {
+void register_gap_commands(shell::Dispatcher& d, const db::Outside& outside) {
   shell::Room room(d, kTrackingGaps);
   shell::Room dashboard_room(d, dashboard::kTimeBudget);
-  const db::PoolCell* c = &cell;
+  const db::PoolCell* c = &outside.pool();
   // The gap tools plan against the shortfalls as computed with the configuration over SQL;
   // the dashboard's impact preview against its own computation. Each call reads them once
   // (read_once), however often it computes from them.

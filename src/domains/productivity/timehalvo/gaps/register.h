@@ -2,9 +2,8 @@
 // The tracking-gap commands: detecting, previewing and filling the gaps of the
 // tracked time, its debug status, and the dashboard's shortfall impact preview,
 // whose body is the gap planner's.
-#include "shared/db/pg_pool.h"
 
-namespace halvo {
+namespace halvo::db {
 struct Outside;
 }
 namespace halvo::shell {
@@ -14,9 +13,7 @@ class Dispatcher;
 namespace halvo::gaps {
 
 // The day comes from the room's clock, the dashboard's shortfalls through its
-// settings and HTTP client; the database is the process's own unless a test
-// hands in another.
-void register_gap_commands(shell::Dispatcher& dispatcher, const Outside& outside,
-                           const db::PoolCell& cell = db::pg_pool_cell());
+// settings and HTTP client, the rows from its pool.
+void register_gap_commands(shell::Dispatcher& dispatcher, const db::Outside& outside);
 
 }  // namespace halvo::gaps

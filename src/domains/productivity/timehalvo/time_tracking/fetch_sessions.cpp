@@ -7,10 +7,10 @@
 
 namespace halvo::time_tracking {
 
-Result<std::string> fetch_tracking_sessions() {
+Result<std::string> fetch_tracking_sessions(const Outside& outside) {
   const auto at = origin("fetch_tracking_sessions");
   log::info(kLogDomain, at, "Fetching tracking sessions from Supabase");
-  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client(outside));
   // A fixed order keeps the pages apart; the service caps rows per request, so the list is read
   // page by page.
   const std::string path = fmt::format("{}?select=*&order=created_at.asc,id.asc", kTablePath);

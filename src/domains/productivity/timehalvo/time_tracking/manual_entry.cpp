@@ -20,7 +20,7 @@ Result<std::string> manual_end_time(std::string_view start_time, std::int64_t du
   return time::to_rfc3339(finish);
 }
 
-Result<TrackingSession> insert_tracking_session(std::string workspace, std::string aspect, std::string start_time,
+Result<TrackingSession> insert_tracking_session(const Outside& outside, std::string workspace, std::string aspect, std::string start_time,
                                                 std::int64_t duration_minutes, std::optional<std::string> notes) {
   HALVO_ASSIGN_OR_RETURN(auto end_time, manual_end_time(start_time, duration_minutes));
   // A generic value: written with its keys in byte order.
@@ -30,7 +30,7 @@ Result<TrackingSession> insert_tracking_session(std::string workspace, std::stri
   row["start_time"] = std::move(start_time);
   row["end_time"] = std::move(end_time);
   row["notes"] = notes ? json::Value(std::move(*notes)) : json::Value(nullptr);
-  auto stored = insert_session_json(row);
+  auto stored = insert_session_json(outside, row);
   if (!stored) return fail(stored.error().context("Failed to insert session: "));
   return stored;
 }

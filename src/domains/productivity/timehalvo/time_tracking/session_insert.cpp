@@ -7,12 +7,12 @@
 
 namespace halvo::time_tracking {
 
-Result<std::string> insert_session(const TrackingSession& session) {
+Result<std::string> insert_session(const Outside& outside, const TrackingSession& session) {
   const auto at = origin("insert_session");
   log::info(kLogDomain, at,
             fmt::format("Starting session insertion - ID: {}, Workspace: {}, Aspect: {}", session.id,
                         session.workspace, session.aspect));
-  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client(outside));
   auto request = client.post(kTablePath, write_tracking_session(session));
   log::info(kLogDomain, at,
             fmt::format("Supabase config loaded, preparing request - URL: {}, Has Key: {}", request.url,
@@ -34,11 +34,11 @@ Result<std::string> insert_session(const TrackingSession& session) {
   return fail(rest::supabase_error_text(*response));
 }
 
-Result<TrackingSession> insert_session_json(const json::Value& row) {
+Result<TrackingSession> insert_session_json(const Outside& outside, const json::Value& row) {
   const auto at = origin("insert_session_json");
   const std::string data = json::write(row);
   log::info(kLogDomain, at, "Starting JSON session insertion - Data: " + data);
-  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client(outside));
   auto request = client.post(kTablePath, data);
   request.header("Prefer", "return=representation");
   log::info(kLogDomain, at,

@@ -6,7 +6,7 @@
 
 namespace halvo::time_tracking {
 
-Result<TrackingSession> start_tracking(std::string id, std::string workspace, std::string aspect,
+Result<TrackingSession> start_tracking(const Outside& outside, std::string id, std::string workspace, std::string aspect,
                                        std::string start_time, std::string created_at) {
   const auto at = origin("start_tracking");
   log::info(kLogDomain, at,
@@ -19,7 +19,7 @@ Result<TrackingSession> start_tracking(std::string id, std::string workspace, st
                           .end_time = std::nullopt,
                           .notes = std::nullopt,
                           .created_at = std::move(created_at)};
-  auto inserted = insert_session(session);
+  auto inserted = insert_session(outside, session);
   if (!inserted) {
     log::error(kLogDomain, at,
                fmt::format("Failed to start time tracking session - ID: {}, Error: {}", session.id, inserted.error().text()));

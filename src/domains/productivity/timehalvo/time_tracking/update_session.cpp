@@ -28,9 +28,9 @@ Result<std::optional<std::string>> newest_open_row(const rest::RestClient& clien
 
 }  // namespace
 
-Result<std::string> write_session_end(std::optional<std::string> id, std::string end_time,
+Result<std::string> write_session_end(const Outside& outside, std::optional<std::string> id, std::string end_time,
                                       std::optional<std::string> notes) {
-  HALVO_ASSIGN_OR_RETURN(auto client, session_client());
+  HALVO_ASSIGN_OR_RETURN(auto client, session_client(outside));
 
   std::string row_id;
   if (id) {
@@ -56,9 +56,9 @@ Result<std::string> write_session_end(std::optional<std::string> id, std::string
   return row_id;
 }
 
-Result<std::string> update_tracking_session(std::optional<std::string> id, std::string end_time,
+Result<std::string> update_tracking_session(const Outside& outside, std::optional<std::string> id, std::string end_time,
                                             std::optional<std::string> notes) {
-  HALVO_ASSIGN_OR_RETURN(auto row_id, write_session_end(std::move(id), std::move(end_time), std::move(notes)));
+  HALVO_ASSIGN_OR_RETURN(auto row_id, write_session_end(outside, std::move(id), std::move(end_time), std::move(notes)));
   shell::emit("tracking_stopped", json::quote(row_id));
   (void)buzzer_leds()->switch_off();  // the dial may be absent; the session is stopped all the same
   return std::string("Session updated successfully");

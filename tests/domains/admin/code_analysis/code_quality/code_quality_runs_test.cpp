@@ -51,10 +51,10 @@ struct Commands {
 
   Commands(std::string cargo, std::string backend_dir, std::string frontend_dir)
       : service(std::make_shared<cq::CodeQualityService>(
-            std::make_shared<const cq::BackendAnalyzer>(halvo::test::outside(), std::move(cargo),
+            std::make_shared<const cq::BackendAnalyzer>(halvo::test::process_outside(), std::move(cargo),
                                                         std::move(backend_dir)),
-            std::make_shared<const cq::FrontendAnalyzer>(halvo::test::outside(), std::move(frontend_dir)))) {
-    commands.bind([this](halvo::shell::Dispatcher& d) { cq::register_code_quality_commands(d, halvo::test::outside(), service); });
+            std::make_shared<const cq::FrontendAnalyzer>(halvo::test::process_outside(), std::move(frontend_dir)))) {
+    commands.bind([this](halvo::shell::Dispatcher& d) { cq::register_code_quality_commands(d, halvo::test::process_outside(), service); });
   }
 
   // The answer of a call that is to succeed, read by the JSON layer.
@@ -392,7 +392,7 @@ TEST(CodeQualityCommands, TheRoomsOwnServiceUsesTheRoomsRunnerAndSettings) {
                                             {"HALVO_CODE_QUALITY_PROBE_TIMEOUT_SECS", "3"},
                                             {"HALVO_CODE_QUALITY_TIMEOUT_SECS", "60"}};
   halvo::test::CommandHarness commands{[&](halvo::shell::Dispatcher& d) {
-    cq::register_code_quality_commands(d, halvo::test::outside().with_runner(runner).with_settings(settings));
+    cq::register_code_quality_commands(d, halvo::test::process_outside().with_runner(runner).with_settings(settings));
   }};
   EXPECT_EQ(halvo::json::write(commands.ok_json("get_code_quality_status")),
             R"({"backendAvailable":true,"cargoPath":"/opt/room/cargo","eslintAvailable":false,)"

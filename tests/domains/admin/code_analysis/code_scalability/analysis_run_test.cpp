@@ -23,6 +23,9 @@
 namespace halvo::code_scalability {
 namespace {
 
+// The test kit's clock, which stands still: no budget runs out.
+const time::Clock& run_clock() { return halvo::test::outside().time(); }
+
 using Json = json::Value;
 using testing::parsed;
 using testing::ScalabilityProject;
@@ -146,7 +149,7 @@ TEST_F(ScalabilityRunTest, LongVerbatimAndRenamedCopiesAreFound) {
   // Within one file: each original with its renamed copy after it.
   std::string both;
   for (int lines : sizes) both += rust_function("x", lines) + rust_function("y", lines, "items", "acc");
-  const auto pairs = find_duplicate_functions(both, "both.rs", 0.8);
+  const auto pairs = find_duplicate_functions(run_clock(), both, "both.rs", 0.8);
   ASSERT_EQ(pairs.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(pairs[k].locations[0].content, scan_functions(both)[2 * k].body) << k;

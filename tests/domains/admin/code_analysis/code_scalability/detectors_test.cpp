@@ -1,14 +1,20 @@
 // The function scanner, the duplicate search within a file and the pattern detectors.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "domains/admin/code_analysis/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/code_analysis/code_scalability/analysis/pattern_detectors.h"
+#include "testkit/outside.h"
 
 namespace halvo::code_scalability {
 namespace {
+
+// The test kit's clock, which stands still: no budget runs out.
+const time::Clock& scan_clock() { return halvo::test::outside().time(); }
 
 TEST(FunctionScannerTest, OneLineFunctionWithAndWithoutReturnType) {
   auto found = scan_functions("fn a() -> u8 { 1 }");
@@ -61,18 +67,40 @@ TEST(DuplicateSearchTest, PairsWithinOneFile) {
   const std::string text =
       "fn same() -> u8 { 1 }\nfn same() -> u8 { 1 }\nfn same() -> u8 { 1 }\nfn other() -> String { "
       "String::from(\"completely different and much longer\") }\n";
-  auto dups = find_duplicate_functions(text, "a.rs", 1.0);
+  auto dups = find_duplicate_functions(scan_clock(), text, "a.rs", 1.0);
   ASSERT_EQ(dups.size(), 3u);  // pairs 1-2, 1-3, 2-3
   EXPECT_EQ(dups[0].locations[0].line, 1u);
   EXPECT_EQ(dups[1].locations[0].line, 1u);
   EXPECT_EQ(dups[2].locations[0].line, 2u);  // the pair's first function, at its own line
   for (const auto& d : dups) EXPECT_DOUBLE_EQ(d.similarity, 1.0);
 
-  EXPECT_TRUE(find_duplicate_functions("fn a() -> u8 { 1 }", "a.rs", 0.0).empty());  // one function
+  EXPECT_TRUE(find_duplicate_functions(scan_clock(), "fn a() -> u8 { 1 }", "a.rs", 0.0).empty());  // one function
   // kitten/mitten-like bodies: reported at 0.8 but not at 0.9.
   const std::string near = "fn k() { kitten }\nfn m() { mitten }\n";
-  EXPECT_EQ(find_duplicate_functions(near, "a.rs", 0.8).size(), 1u);
-  EXPECT_TRUE(find_duplicate_functions(near, "a.rs", 0.95).empty());
+  EXPECT_EQ(find_duplicate_functions(scan_clock(), near, "a.rs", 0.8).size(), 1u);
+  EXPECT_TRUE(find_duplicate_functions(scan_clock(), near, "a.rs", 0.95).empty());
+}
+
+// A clock whose monotonic time moves on by a second at every reading.
+class TickingClock final : public time::Clock {
+ public:
+  time::Instant now() const override { return time::Instant{}; }
+  std::chrono::steady_clock::time_point monotonic() const override {
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(++ticks_));
+  }
+  time::Zone local_zone() const override { return time::Zone::utc(); }
+
+ private:
+  mutable std::atomic<std::int64_t> ticks_{0};
+};
+
+// The search's budget is spent on the clock it is handed: started at the first reading,
+// the first pair is looked at one second in, the second two seconds in, past 1.5 s.
+TEST(DuplicateSearchTest, StopsOnceItsBudgetIsSpentOnTheClockHanded) {
+  const std::string text = "fn same() -> u8 { 1 }\nfn same() -> u8 { 1 }\nfn same() -> u8 { 1 }\n";
+  const TickingClock ticking;
+  EXPECT_EQ(find_duplicate_functions(ticking, text, "a.rs", 1.0, std::chrono::milliseconds(1500)).size(), 1u);
+  EXPECT_EQ(find_duplicate_functions(scan_clock(), text, "a.rs", 1.0, std::chrono::milliseconds(1500)).size(), 3u);
 }
 
 // A file of many functions alike in shape, a few thousand pairs near the threshold, one
@@ -93,11 +121,11 @@ TEST(DuplicateSearchTest, BoundedAndFullMeasuresAgreeOnALargeFile) {
   ASSERT_EQ(functions.size(), 90u);
   const auto small = scan_functions("fn a() { kitten }\nfn b() { mitten }\n");
   for (double threshold : {0.7, 0.8, 0.9}) {
-    EXPECT_EQ(find_duplicate_functions(small, "s.rs", threshold, kDuplicateSearchBudget, PairMeasure::bounded).size(),
+    EXPECT_EQ(find_duplicate_functions(scan_clock(), small, "s.rs", threshold, kDuplicateSearchBudget, PairMeasure::bounded).size(),
               threshold <= 0.8 ? 1u : 0u);
-    const auto bounded = find_duplicate_functions(functions, "a.rs", threshold, std::chrono::minutes(1));
+    const auto bounded = find_duplicate_functions(scan_clock(), functions, "a.rs", threshold, std::chrono::minutes(1));
     const auto full =
-        find_duplicate_functions(functions, "a.rs", threshold, std::chrono::minutes(1), PairMeasure::full);
+        find_duplicate_functions(scan_clock(), functions, "a.rs", threshold, std::chrono::minutes(1), PairMeasure::full);
     ASSERT_EQ(bounded.size(), full.size()) << threshold;
     EXPECT_GT(full.size(), 100u) << threshold;
     for (std::size_t k = 0; k < full.size(); ++k) {

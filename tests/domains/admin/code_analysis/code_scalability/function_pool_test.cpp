@@ -13,14 +13,18 @@
 
 #include "domains/admin/code_analysis/code_scalability/analysis/function_pool.h"
 #include "domains/admin/code_analysis/code_scalability/analysis/text_similarity.h"
+#include "testkit/outside.h"
 
 namespace halvo::code_scalability {
 namespace {
 
+// The test kit's clock, which stands still: no budget runs out.
+const time::Clock& pool_clock() { return halvo::test::outside().time(); }
+
 using namespace std::chrono_literals;
 
 TEST(FunctionPoolTest, SameFunctionInThreeFiles) {
-  FunctionPool pool(0.8);
+  FunctionPool pool(pool_clock(), 0.8);
   std::vector<std::size_t> handles;
   for (const char* path : {"a.rs", "b.rs", "c.rs"}) {
     auto h = pool.add_file(path, scan_functions("fn a() -> u8 { 1 }\n"), 2s);
@@ -49,7 +53,7 @@ TEST(FunctionPoolTest, FarthestComparableLengthsAreMet) {
   } cases[] = {{70, true}, {69, false}, {142, true}, {143, false}};
   for (const auto& c : cases) {
     ASSERT_EQ(comparable_lengths(100, c.earlier), c.met) << c.earlier;
-    FunctionPool pool(0.6);
+    FunctionPool pool(pool_clock(), 0.6);
     const auto earlier = pool.add_file("a.rs", scan_functions(body(c.earlier)), 2s);
     const auto later = pool.add_file("b.rs", scan_functions(body(100)), 2s);
     ASSERT_EQ(pool.record(later[0]).locations[0].length, 100u);
@@ -59,7 +63,7 @@ TEST(FunctionPoolTest, FarthestComparableLengthsAreMet) {
 }
 
 TEST(FunctionPoolTest, OnlyAlikeBodiesCount) {
-  FunctionPool pool(0.8);
+  FunctionPool pool(pool_clock(), 0.8);
   auto first = pool.add_file("a.rs", scan_functions("fn k() { kitten }\nfn unrelated() -> Vec<String> { vec![] }\n"), 2s);
   EXPECT_EQ(pool.duplicate_places(), 0u);
   auto second = pool.add_file("b.rs", scan_functions("fn m() { mitten }\nfn z() {}\n"), 2s);
@@ -73,7 +77,7 @@ TEST(FunctionPoolTest, OnlyAlikeBodiesCount) {
   pool.add_again(second);  // the scan ran twice on b.rs
   EXPECT_EQ(pool.duplicate_places(), 3u);
 
-  FunctionPool strict(0.95);
+  FunctionPool strict(pool_clock(), 0.95);
   strict.add_file("a.rs", scan_functions("fn k() { kitten }\n"), 2s);
   strict.add_file("b.rs", scan_functions("fn m() { mitten }\n"), 2s);
   EXPECT_EQ(strict.duplicate_places(), 0u);
@@ -84,7 +88,7 @@ TEST(FunctionPoolTest, OnlyAlikeBodiesCount) {
 TEST(FunctionPoolTest, LongBodiesAreComparedUpToTheBodyLimit) {
   for (const std::size_t length : {1100u, 2296u, 4998u, 4999u}) {
     const std::string text = "fn big() -> u8 {" + std::string(length - 17, ' ') + "}";
-    FunctionPool pool(0.8);
+    FunctionPool pool(pool_clock(), 0.8);
     const auto first = pool.add_file("a.rs", scan_functions(text), 2s);
     const auto copy = pool.add_file("b.rs", scan_functions(text), 2s);
     const auto renamed = pool.add_file("c.rs", scan_functions("fn large() -> u8 {" + text.substr(16)), 2s);
@@ -177,7 +181,7 @@ TEST(FunctionPoolTest, AgreesWithThePlainWalk) {
   for (const double threshold : {0.8, 0.6}) {
   SCOPED_TRACE(std::string(ahead ? "measured ahead" : "one by one") + " at " + std::to_string(threshold));
   std::mt19937 rng(11);
-  FunctionPool pool(threshold);
+  FunctionPool pool(pool_clock(), threshold);
   PlainPool plain(threshold);
   std::vector<std::thread> measurers;
   if (ahead)

@@ -169,7 +169,7 @@ TEST(FrontendGraphCommand, TheRoomsRunnerStartsTheToolsWithTheRoomsPath) {
   });
   const test::FixedSettings settings{{"PATH", "/room/bin"}};
   test::CommandHarness commands{[&](shell::Dispatcher& d) {
-    register_modularity_commands(d, test::outside().with_runner(runner).with_settings(settings));
+    register_modularity_commands(d, test::process_outside().with_runner(runner).with_settings(settings));
   }};
   auto e = commands.ok_json("generate_frontend_dependency_graph");
   ASSERT_EQ(e["success"], true) << e;
@@ -207,7 +207,7 @@ TEST(FrontendGraphCommand, RealMadgeOnAProject) {
   project.write("src/components/Button.tsx", "export default 1;\n");
   project.write("src/components/ButtonGroup.tsx", "export default 2;\n");
   fs::create_directory_symlink(*modules, project.root() / "node_modules");
-  test::CommandHarness commands{register_modularity_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_modularity_commands}};
   auto e = commands.ok_json("generate_frontend_dependency_graph");
   ASSERT_EQ(e["success"], true) << e;
   const auto& g = e["data"];
@@ -235,7 +235,7 @@ TEST(FrontendGraphCommand, RealMadgeOnAThousandFiles) {
     project.write("src/" + file(i) + ".ts", body + fmt::format("export const v{} = {};\n", i, i));
   }
   fs::create_directory_symlink(*modules, project.root() / "node_modules");
-  test::CommandHarness commands{register_modularity_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_modularity_commands}};
   auto e = commands.ok_json("generate_frontend_dependency_graph");
   ASSERT_EQ(e["success"], true) << e["error"];
   EXPECT_EQ(e["data"]["total_files"], kFiles);
@@ -249,7 +249,7 @@ TEST(FrontendGraphCommand, LookingForMadgeAsksNoRegistry) {
   test::ScopedEnv path("PATH", "/usr/bin:/bin");
   test::HttpServer registry;
   test::ScopedEnv to{"npm_config_registry", registry.base_url() + "/"};
-  test::CommandHarness commands{register_modularity_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_modularity_commands}};
   auto e = commands.ok_json("generate_frontend_dependency_graph");
   EXPECT_EQ(e["success"], false);
   EXPECT_TRUE(registry.requests().empty()) << registry.requests().size() << " requests, the first for "
@@ -259,7 +259,7 @@ TEST(FrontendGraphCommand, LookingForMadgeAsksNoRegistry) {
 TEST(FrontendGraphCommand, WithoutMadgeTheAnswerSaysHowToInstallIt) {
   Project project("src-vessa");
   test::ScopedEnv path("PATH", project.root().string());  // nothing to run there
-  test::CommandHarness commands{register_modularity_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_modularity_commands}};
   auto e = commands.ok_json("generate_frontend_dependency_graph");
   EXPECT_EQ(e["success"], false);
   EXPECT_EQ(e["error"],

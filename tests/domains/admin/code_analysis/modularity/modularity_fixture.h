@@ -22,7 +22,7 @@ using Json = json::Value;
 
 class Commands {
  public:
-  test::CommandHarness commands{register_modularity_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_modularity_commands}};
 };
 
 inline Json default_config_json() { return Json::parse(halvo::json::to_text(default_modularity_config())); }

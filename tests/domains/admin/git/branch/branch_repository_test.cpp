@@ -35,7 +35,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // The branch layer as the room has it: the real runner and settings.
-const git::SharedGitConfig here = git::git_config(test::outside());
+const git::SharedGitConfig here = git::git_config(test::process_outside());
 
 std::string error_of(const Answer& a) { return a ? "success: " + a->message : a.error().text(); }
 
@@ -567,7 +567,7 @@ TEST_F(BranchRepo, StashWithOnlyUntrackedFilesFails) {
 
 class BranchCommands : public BranchRepo {
  protected:
-  test::CommandHarness commands{register_branch_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_branch_commands}};
 };
 
 TEST_F(BranchCommands, AnswersAndRejections) {

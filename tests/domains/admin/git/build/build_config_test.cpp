@@ -44,13 +44,13 @@ TEST_F(BuildConfigCommands, DefaultConfigurationWithAndWithoutShellConfigFile) {
 TEST_F(BuildConfigCommands, UpdaterAddressIsASetting) {
   env::ScopedOverride url("HALVO_UPDATER_BASE_URL", "http://127.0.0.1:9/releases");
   EXPECT_EQ(commands.ok_json("get_default_build_service_config")["data"]["updater_url"], "http://127.0.0.1:9/releases");
-  EXPECT_EQ(resolve_build_dirs(test::outside()).updater_url, "http://127.0.0.1:9/releases");
+  EXPECT_EQ(resolve_build_dirs(test::process_outside()).updater_url, "http://127.0.0.1:9/releases");
 }
 
 TEST_F(BuildConfigCommands, PostBuildDefaultsTakeTheUpdaterDirectoryFromTheEnvironment) {
   {
     env::ScopedOverride dist("UPDATER_DIST_DIR", std::nullopt);
-    auto c = resolve_build_dirs(test::outside());
+    auto c = resolve_build_dirs(test::process_outside());
     EXPECT_EQ(c.dist_dir, "./updater/public/releases/");
     EXPECT_EQ(c.bundle_dir, "./src-vessa/target/release/bundle/");
     EXPECT_EQ(c.vessa_release_dir, "./src-vessa/target/release/bundle/");
@@ -58,9 +58,9 @@ TEST_F(BuildConfigCommands, PostBuildDefaultsTakeTheUpdaterDirectoryFromTheEnvir
     EXPECT_TRUE(c.auto_cleanup && c.auto_build);
   }
   env::ScopedOverride dist("UPDATER_DIST_DIR", "/srv/releases");
-  EXPECT_EQ(resolve_build_dirs(test::outside()).dist_dir, "/srv/releases");
+  EXPECT_EQ(resolve_build_dirs(test::process_outside()).dist_dir, "/srv/releases");
   env::ScopedOverride empty("UPDATER_DIST_DIR", "");
-  EXPECT_EQ(resolve_build_dirs(test::outside()).dist_dir, "");
+  EXPECT_EQ(resolve_build_dirs(test::process_outside()).dist_dir, "");
 }
 
 // The two version lookups differ in their candidates and in how a bad file counts.

@@ -26,7 +26,7 @@ using Json = json::Value;
 
 class BuildCommands : public test::CommandHarness {
  public:
-  BuildCommands() : CommandHarness{register_build_commands} { disarm_bundler_signing(); }
+  BuildCommands() : CommandHarness{test::process_outside(), {register_build_commands}} { disarm_bundler_signing(); }
   ~BuildCommands() { disarm_bundler_signing(); }
 
   // The `error` of an envelope that must report a failure.

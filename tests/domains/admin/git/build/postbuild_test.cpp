@@ -241,7 +241,7 @@ TEST_F(PostBuild, RunsWithWhatTheRoomWasBuiltWith) {
     return process::exited(0);
   });
   test::CommandHarness room{[&](shell::Dispatcher& d) {
-    register_build_commands(d, test::outside().with_settings(settings).with_runner(runner).with_clock(clock));
+    register_build_commands(d, test::process_outside().with_settings(settings).with_runner(runner).with_clock(clock));
   }};
 
   auto e = room.ok_json("execute_postbuild", {{"request", {{"dry_run", false}, {"verbose", false}}}});

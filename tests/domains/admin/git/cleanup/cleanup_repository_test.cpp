@@ -66,7 +66,7 @@ class CleanupRepository : public ::testing::Test {
   GitSandbox repo;
   ScopedCwd cwd{repo.work()};
   std::shared_ptr<GitCleanupState> state = std::make_shared<GitCleanupState>();
-  test::CommandHarness commands{register_cleanup_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_cleanup_commands}};
 };
 
 TEST_F(CleanupRepository, AnalysisListsTrackedFilesThatShouldBeIgnored) {
@@ -194,7 +194,7 @@ TEST_F(CleanupRepository, AnalysisRunsGitThroughTheRoomAndReadsItsSettings) {
     test::FixedSettings settings;
     if (literal) settings.set("GIT_LITERAL_PATHSPECS", "1");
     test::CommandHarness room{[&](shell::Dispatcher& d) {
-      register_cleanup_commands(d, test::outside().with_settings(settings).with_runner(runner));
+      register_cleanup_commands(d, test::process_outside().with_settings(settings).with_runner(runner));
     }};
     room.app().manage(state);
     const auto patterns = room.ok_json("get_cleanup_config")["exclude_patterns"].get<Paths>();

@@ -122,7 +122,7 @@ TEST_F(AiCommands, CloudProviders) {
                     : R"({"type":"error"})";
   });
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("OpenAI", "sk-2"));
-  auto a = request_ai_commit_analysis({"api.rs"}, "=== api.rs\n+x\n", cfg, test::outside());
+  auto a = request_ai_commit_analysis({"api.rs"}, "=== api.rs\n+x\n", cfg, test::process_outside());
   ASSERT_THAT(a, IsOk());
   EXPECT_EQ(a->commit_type, "feat");
   EXPECT_EQ(format_ai_commit_message(*a, cfg), "feat(api): add login\n\n# AI Analysis: new endpoint\n# Confidence: 0.90");
@@ -139,18 +139,18 @@ TEST_F(AiCommands, CloudProviders) {
 
   cfg.provider = AiProvider::Anthropic;
   cfg.api_key = "ak-1";
-  ASSERT_TRUE(request_ai_commit_analysis({}, "", cfg, test::outside()));
+  ASSERT_TRUE(request_ai_commit_analysis({}, "", cfg, test::process_outside()));
   auto body2 = Json::parse(server.requests_to("/v1/messages").back().body);
   EXPECT_EQ(body2["system"], std::string(kAiSystemInstruction));
   EXPECT_EQ(body2["messages"].size(), 1u);
   EXPECT_FALSE(body2.contains("response_format"));
   cfg.api_key = "wrong";
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), R"(Anthropic answered 401 Unauthorized: {"type":"error"})");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::process_outside()).error().text(), R"(Anthropic answered 401 Unauthorized: {"type":"error"})");
   cfg.api_key.reset();
   const auto count = server.request_count();
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "Anthropic API key not provided");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::process_outside()).error().text(), "Anthropic API key not provided");
   cfg.provider = AiProvider::OpenAI;
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "OpenAI API key not provided");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::process_outside()).error().text(), "OpenAI API key not provided");
   EXPECT_EQ(server.request_count(), count);
 
   // Answers that do not hold a readable analysis.
@@ -158,20 +158,20 @@ TEST_F(AiCommands, CloudProviders) {
   for (std::string content : {"```json\n" + analysis + "\n```", std::string(R"({"commit_type":"FEAT"})"),
                               std::string(R"({"commit_type":"feat","description":"d","breaking_change":false,"confidence":1,"suggestions":[]})")}) {
     server.on("POST", "/v1/chat/completions", 200, chat_reply(content));
-    auto r = request_ai_commit_analysis({}, "", cfg, test::outside());
+    auto r = request_ai_commit_analysis({}, "", cfg, test::process_outside());
     ASSERT_FALSE(r) << content;
     EXPECT_NE(r.error().text(), "Invalid response format");
   }
   EXPECT_EQ(server.requests_to("/v1/chat/completions").back().header("Authorization"), "Bearer");
   // A declined request answers the model's reason.
   server.on("POST", "/v1/chat/completions", 200, testing::kDocumentedRefusal);
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(),
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::process_outside()).error().text(),
             "OpenAI declined the request: I'm sorry, I cannot assist with that request.");
   server.on("POST", "/v1/chat/completions", 401, R"({"error":{"message":"no"}})");
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "OpenAI answered 401 Unauthorized: no");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::process_outside()).error().text(), "OpenAI answered 401 Unauthorized: no");
   // A 2xx answer without the text where the service puts it.
   server.on("POST", "/v1/chat/completions", 200, R"({"choices":[]})");
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "Invalid response format");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::process_outside()).error().text(), "Invalid response format");
 }
 
 // Anthropic's error envelope as its errors page prints it, with the type and
@@ -298,7 +298,7 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
       if (c.body.starts_with("<html>")) reply.content_type = "text/html";
     });
     auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json(c.provider == AiProvider::OpenAI ? "OpenAI" : "Anthropic", "k"));
-    auto r = request_ai_commit_analysis({"api.rs"}, "+x\n", cfg, test::outside());
+    auto r = request_ai_commit_analysis({"api.rs"}, "+x\n", cfg, test::process_outside());
     ASSERT_FALSE(r) << c.body;
     EXPECT_EQ(r.error().text(), c.error) << c.body;
     EXPECT_EQ(r.error().kind(), c.kind) << c.error;
@@ -307,14 +307,14 @@ TEST_F(AiCommands, CloudRefusalsNameWhatTheServiceAnswered) {
   // An answer that stopped at the limit but reads whole is taken.
   server.on("POST", "/v1/messages", 200, anthropic_message(analysis_cut_after(1000), "max_tokens"));
   auto cfg = *halvo::json::from_value<AiServiceConfig>(ai_json("Anthropic", "k"));
-  auto whole = request_ai_commit_analysis({}, "", cfg, test::outside());
+  auto whole = request_ai_commit_analysis({}, "", cfg, test::process_outside());
   ASSERT_THAT(whole, IsOk());
   EXPECT_EQ(whole->description, "add the login endpoint");
   // A cut that leaves no text at all is named as cut too.
   auto empty = Json::parse(anthropic_message("", "max_tokens"));
   empty["content"] = Json::array();
   server.on("POST", "/v1/messages", 200, empty.dump());
-  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::outside()).error().text(), "Anthropic's answer was cut at max_tokens (100)");
+  EXPECT_EQ(request_ai_commit_analysis({}, "", cfg, test::process_outside()).error().text(), "Anthropic's answer was cut at max_tokens (100)");
 }
 
 class AiCommit : public AiCommands {
@@ -419,7 +419,7 @@ TEST(AiCommitRoom, AsksTheServiceAndRunsGitThroughWhatTheRoomWasBuiltWith) {
                                {"HALVO_ANTHROPIC_BASE_URL", server.base_url()}};
   process::FakeRunner runner([](const process::Command& c) { return process::system_runner().run(c); });
   test::CommandHarness commands{[&](shell::Dispatcher& d) {
-    register_commit_message_commands(d, test::outside().with_settings(settings).with_runner(runner));
+    register_commit_message_commands(d, test::process_outside().with_settings(settings).with_runner(runner));
   }};
   GitSandbox repo;
   repo.git_ok({"config", "user.name", "Ada Tester"});
@@ -463,7 +463,7 @@ TEST(AiCommitRuns, EachPathsDiffFromAFewGitRuns) {
   test::FixedSettings settings{{"HALVO_OPENAI_BASE_URL", server.base_url()}};
   process::FakeRunner runner([](const process::Command& c) { return process::system_runner().run(c); });
   test::CommandHarness commands{[&](shell::Dispatcher& d) {
-    register_commit_message_commands(d, test::outside().with_settings(settings).with_runner(runner));
+    register_commit_message_commands(d, test::process_outside().with_settings(settings).with_runner(runner));
   }};
   GitSandbox repo;
   repo.git_ok({"config", "user.name", "Ada Tester"});

@@ -22,7 +22,7 @@ class MessageCommands {
   test::HttpServer server;
   env::ScopedOverride openai{"HALVO_OPENAI_BASE_URL", server.base_url()};
   env::ScopedOverride anthropic{"HALVO_ANTHROPIC_BASE_URL", server.base_url()};
-  test::CommandHarness commands{register_commit_message_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_commit_message_commands}};
 };
 
 // A chat-completions reply whose first choice says `content`.

@@ -95,7 +95,7 @@ TEST(CommitLog, EachShapeOfRepositoryAnswersWhatGitSaysAndGitIsNotAskedAgainAfte
     ASSERT_TRUE(said);
 
     process::FakeRunner counted([](const process::Command& command) { return process::system_runner().run(command); });
-    auto commits = read_commit_log(test::outside().with_runner(counted), std::nullopt, std::nullopt, c.range);
+    auto commits = read_commit_log(test::process_outside().with_runner(counted), std::nullopt, std::nullopt, c.range);
     if (c.commits) {
       ASSERT_THAT(commits, IsOk());
       EXPECT_EQ(commits->size(), *c.commits);

@@ -21,7 +21,7 @@ using Json = json::Value;
 
 class ReleaseCommands {
  public:
-  test::CommandHarness commands{register_release_commands};
+  test::CommandHarness commands{halvo::test::process_outside(), {register_release_commands}};
 };
 
 // A project folder with its back end in "src-vessa", the current directory

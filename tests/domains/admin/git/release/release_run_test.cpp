@@ -287,7 +287,7 @@ TEST_F(SmartCommit, FindsTheRepositoryFolder) {
   fs::create_directories(repo.work() / "deep" / "er");
   {
     ScopedCwd cwd(repo.work() / "deep" / "er");
-    EXPECT_EQ(fs::canonical(smart_commit_folder(test::outside()).value()), fs::canonical(repo.work()));
+    EXPECT_EQ(fs::canonical(smart_commit_folder(test::process_outside()).value()), fs::canonical(repo.work()));
   }
   test::TempDir outside;
   {
@@ -299,7 +299,7 @@ TEST_F(SmartCommit, FindsTheRepositoryFolder) {
       auto answer = commit("x", true);
       EXPECT_EQ(answer["error"], "Not a git repository: " + said.err);
       EXPECT_FALSE(answer["success"].get<bool>());
-      EXPECT_EQ(smart_commit_folder(test::outside()).error().text(), "Not a git repository: " + said.err);
+      EXPECT_EQ(smart_commit_folder(test::process_outside()).error().text(), "Not a git repository: " + said.err);
     }
     env::ScopedOverride configured("GIT_REPOSITORY_PATH", outside.path().string());
     EXPECT_EQ(commit("x", true)["error"], "Not a git repository: " + outside.path().string());

@@ -237,7 +237,7 @@ void add_change_summary(std::string_view stat, ReleaseStats& stats) {
 // `git show --stat` per commit, summed. The one-pass reader must agree.
 ReleaseStats stats_commit_by_commit(const std::optional<std::string>& since) {
   ReleaseStats stats;
-  auto commits = read_commit_log(test::outside(), std::nullopt, since);
+  auto commits = read_commit_log(test::process_outside(), std::nullopt, since);
   EXPECT_THAT(commits, IsOk());
   if (!commits) return stats;
   stats.total_commits = commits->size();
@@ -305,7 +305,7 @@ TEST(ReleaseStatsHistory, OnePassAgreesWithAShowPerCommit) {
   const std::optional<std::string> cases[] = {std::nullopt, "2024-01-05", "2999-01-01", "not a date at all"};
   for (const auto& since : cases) {
     SCOPED_TRACE(since.value_or("(all)"));
-    auto one_pass = release_stats(test::outside(), since);
+    auto one_pass = release_stats(test::process_outside(), since);
     ASSERT_THAT(one_pass, IsOk());
     const auto expected = stats_commit_by_commit(since);
     EXPECT_EQ(one_pass->total_commits, expected.total_commits);

@@ -9,6 +9,7 @@
 #include "support/json/value.h"
 #include "support/time/parse.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/pg.h"
 #include "testkit/result_matchers.h"
 
@@ -114,7 +115,7 @@ class SummaryDb : public ::testing::Test {
     ASSERT_THAT(pool, IsOk());
     ASSERT_TRUE(cell_.install(*pool));
     halvo::test::truncate_tables(url_, {"timehalvo"});
-    commands_.bind([this](shell::Dispatcher& d) { register_aggregated_commands(d, cell_); });
+    commands_.bind([this](shell::Dispatcher& d) { register_aggregated_commands(d, halvo::test::db_outside(halvo::test::outside(), cell_)); });
   }
 
   std::string url_;

@@ -17,6 +17,7 @@
 #include "support/json/value.h"
 #include "support/time/calendar.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/event_recorder.h"
 #include "testkit/http_server.h"
 #include "testkit/local_rest.h"
@@ -88,7 +89,7 @@ class DashboardCommands : public ::testing::Test {
   time::TestClock clock_{time::at_utc(2025y / May / 10, {12, 0, 0, 0})};
   db::PoolCell cell_;
   halvo::test::CommandHarness commands_{
-      [this](shell::Dispatcher& d) { register_dashboard_commands(d, test::outside().with_clock(clock_), cell_); }};
+      [this](shell::Dispatcher& d) { register_dashboard_commands(d, halvo::test::db_outside(test::process_outside().with_clock(clock_), cell_)); }};
   std::optional<env::ScopedOverride> url_, key_;
 };
 
@@ -156,7 +157,7 @@ TEST_F(DashboardDb, ShortfallsOfTheMonth) {
   EXPECT_EQ(requests[0].header("Prefer"), "count=exact");
 
   // The name the gap tools use gives the same answer.
-  const Outside outside = test::outside().with_clock(clock_);
+  const Outside outside = test::process_outside().with_clock(clock_);
   EXPECT_EQ(compute_shortfalls_with_config(outside, cell_).value(), compute_shortfalls(outside, cell_).value());
 }
 
@@ -311,7 +312,7 @@ TEST_F(DashboardCommands, TodaysHoursAreTheSessionsOfTheUtcDayInAnyZoneOfTheData
       halvo::test::LocalRest rest{halvo::test::LocalRest::OnDatabase{database.url()}};
       point_at(rest.base_url(), rest.api_key());
       const time::TestClock clock{c.now};
-      halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_dashboard_commands(d, test::outside().with_clock(clock), cell); }};
+      halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_dashboard_commands(d, halvo::test::db_outside(test::process_outside().with_clock(clock), cell)); }};
       answers[zone] = commands.ok_json("calculate_shortfalls");
       url_.reset();
       key_.reset();
@@ -382,14 +383,14 @@ TEST_F(DashboardCommands, TheRowsAndTheConfigurationAreReadTogether) {
   ASSERT_THAT(pool, IsOk());
   db::PoolCell relayed_cell;
   ASSERT_TRUE(relayed_cell.install(*pool));
-  const Outside outside = test::outside().with_clock(clock_);
+  const Outside outside = test::process_outside().with_clock(clock_);
   halvo::test::CommandHarness plain{[&](shell::Dispatcher& d) {
-    register_dashboard_commands(d, outside, cell_);
-    gaps::register_gap_commands(d, outside, cell_);
+    register_dashboard_commands(d, halvo::test::db_outside(outside, cell_));
+    gaps::register_gap_commands(d, halvo::test::db_outside(outside, cell_));
   }};
   halvo::test::CommandHarness through_relay{[&](shell::Dispatcher& d) {
-    register_dashboard_commands(d, outside, relayed_cell);
-    gaps::register_gap_commands(d, outside, relayed_cell);
+    register_dashboard_commands(d, halvo::test::db_outside(outside, relayed_cell));
+    gaps::register_gap_commands(d, halvo::test::db_outside(outside, relayed_cell));
   }};
 
   HttpServer server;
@@ -501,7 +502,7 @@ TEST_F(DashboardDb, TheRowsComeFromTheServiceTheRoomsSettingsName) {
   point_at(HttpServer::refused_base_url(), "wrong");
   const halvo::test::FixedSettings settings{{"SUPABASE_URL", rest_->base_url()}, {"SUPABASE_KEY", rest_->api_key()}};
   halvo::test::CommandHarness room{[&](shell::Dispatcher& d) {
-    register_dashboard_commands(d, halvo::test::outside().with_settings(settings).with_clock(clock_), cell_);
+    register_dashboard_commands(d, halvo::test::db_outside(halvo::test::process_outside().with_settings(settings).with_clock(clock_), cell_));
   }};
   save_aspect(31, "Include", true, false, false);
   add_rows(2, "2025-05-10T08:00:00Z", 900);

@@ -16,6 +16,7 @@
 #include "platform/env/env.h"
 #include "platform/shell/dispatcher.h"
 #include "support/json/numbers.h"
+#include "testkit/db_outside.h"
 #include "testkit/local_rest.h"
 #include "testkit/pg.h"
 #include "testkit/relayed_pg.h"
@@ -69,7 +70,7 @@ class GapCommands : public ::testing::Test {
  protected:
   time::TestClock clock_{time::at_utc(2025y / May / 10, {12, 0, 0, 0})};
   db::PoolCell cell_;
-  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::outside().with_clock(clock_), cell_); }};
+  halvo::test::CommandHarness commands_{[this](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::db_outside(halvo::test::process_outside().with_clock(clock_), cell_)); }};
 };
 
 TEST_F(GapCommands, WithoutThePool) {
@@ -303,7 +304,7 @@ class GapRoundTrips : public GapDb {
   std::unique_ptr<halvo::test::RelayedPg> relayed_;
   db::PoolCell relayed_cell_;
   halvo::test::CommandHarness relayed_commands_{
-      [this](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::outside().with_clock(clock_), relayed_cell_); }};
+      [this](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::db_outside(halvo::test::process_outside().with_clock(clock_), relayed_cell_)); }};
 };
 
 TEST_F(GapRoundTrips, OneCallReadsTheSessionsAndTheConfigurationOnce) {

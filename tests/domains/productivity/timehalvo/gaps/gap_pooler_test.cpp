@@ -14,6 +14,7 @@
 #include "support/time/calendar.h"
 #include "support/time/format.h"
 #include "testkit/command_harness.h"
+#include "testkit/db_outside.h"
 #include "testkit/outside.h"
 #include "testkit/pg.h"
 #include "testkit/pooler_routes.h"
@@ -46,7 +47,7 @@ TEST(GapCommandsThroughAPooler, DatesAreTheSessionsUtcDatesOnEveryRoute) {
              "('W', 'A', '2024-01-15 20:00:00+00', '2024-01-15 21:30:00+00')");
     db::PoolCell cell;
     if (!halvo::test::install_pool_on(cell, target.url)) continue;  // the other routes still run
-    halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::outside().with_clock(clock), cell); }};
+    halvo::test::CommandHarness commands{[&](shell::Dispatcher& d) { register_gap_commands(d, halvo::test::db_outside(halvo::test::outside().with_clock(clock), cell)); }};
 
     std::map<std::string, std::string> got;
     got["status, one old session"] = commands.ok("debug_tracking_status");

@@ -61,6 +61,19 @@ class RestSessions : public SessionCommands {
   std::string db_;
 };
 
+// The requests go through the room's HTTP client, never the process's: a room built with
+// one that refuses reaches nothing, though the stored settings name a live server.
+TEST_F(RestSessions, RequestsGoThroughTheRoomsClient) {
+  halvo::test::CommandHarness refused{halvo::test::outside(), {register_tracking_commands}};
+  EXPECT_THAT(refused.error("fetch_tracking_sessions"), HasSubstr("Connection refused"));
+  EXPECT_THAT(refused.error("start_tracking", {{"id", kId}, {"workspace", "W"}, {"aspect", "A"},
+                                               {"startTime", "2024-05-01T09:00:00Z"}, {"createdAt", "c"}}),
+              StartsWith("Failed to insert session: error sending request for url ("));
+  EXPECT_THAT(refused.error("update_tracking_session", {{"endTime", "2024-05-01T10:00:00Z"}}),
+              HasSubstr("Connection refused"));
+  EXPECT_TRUE(seen().empty());
+}
+
 TEST_F(RestSessions, StartingSendsOnePostWithTheCompactRowAndStoresIt) {
   auto r = commands_.invoke("start_tracking", {{"id", kId},
                                                {"workspace", "Wörk \"A\""},
@@ -336,7 +349,7 @@ TEST_F(RestSessions, ListingAnswersEveryStoredRowInPages) {
 TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
   start(kId, "2024-05-01T08:00:00Z");
   const time::TestClock clock(time::Instant{} + std::chrono::seconds(1714561200));  // 2024-05-01T11:00:00Z
-  buzzer::end_session_on_app_close(clock);
+  buzzer::end_session_on_app_close(halvo::test::loopback_outside().with_clock(clock));
   EXPECT_EQ(query_value(db_, "SELECT notes || ' ' || (end_time IS NOT NULL) FROM timehalvo WHERE id = $1", {kId}),
             "Session ended by app closure true");
   EXPECT_EQ(query_value(db_, "SELECT to_char(end_time AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') FROM timehalvo "
@@ -345,7 +358,7 @@ TEST_F(RestSessions, ClosingTheAppEndsTheNewestOpenSessionQuietly) {
   EXPECT_TRUE(stopped_.payloads().empty());  // nothing is told to the window
   EXPECT_EQ(leds_->calls, 0);                // the LEDs stay as they are
 
-  buzzer::end_session_on_app_close(clock);  // no open session: nothing to do, nothing written
+  buzzer::end_session_on_app_close(halvo::test::loopback_outside().with_clock(clock));  // no open session: nothing to do, nothing written
   EXPECT_EQ(query_value(db_, "SELECT count(*) FROM timehalvo"), "1");
 }
 

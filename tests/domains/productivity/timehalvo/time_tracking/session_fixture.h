@@ -33,7 +33,7 @@ class SessionCommands : public ::testing::Test {
   ~SessionCommands() override { set_buzzer_leds(nullptr); }
 
   halvo::test::ScopedDataDirs dirs_;
-  halvo::test::CommandHarness commands_{register_tracking_commands};
+  halvo::test::CommandHarness commands_{halvo::test::loopback_outside(), {register_tracking_commands}};
   std::shared_ptr<CountingLeds> leds_ = std::make_shared<CountingLeds>();
   halvo::test::EventRecorder stopped_{"tracking_stopped"};
 };

@@ -260,12 +260,11 @@ TEST_F(LoopbackSessions, EveryRequestCarriesTheClientsTimeLimits) {
     return http::FakeClient::reply(
         201, R"([{"id":"1","workspace":"w","aspect":"a","start_time":"s","end_time":null,"notes":null,"created_at":"c"}])");
   });
-  http::set_default_client(fake);
-  EXPECT_TRUE(commands_.invoke("start_tracking", start_args));
-  EXPECT_TRUE(commands_.invoke("insert_tracking_session", manual_args));
-  EXPECT_TRUE(commands_.invoke("update_tracking_session", {{"endTime", "e"}}));
-  EXPECT_TRUE(commands_.invoke("fetch_tracking_sessions"));
-  http::set_default_client(nullptr);
+  halvo::test::CommandHarness room{halvo::test::outside().with_http(fake), {register_tracking_commands}};
+  EXPECT_TRUE(room.invoke("start_tracking", start_args));
+  EXPECT_TRUE(room.invoke("insert_tracking_session", manual_args));
+  EXPECT_TRUE(room.invoke("update_tracking_session", {{"endTime", "e"}}));
+  EXPECT_TRUE(room.invoke("fetch_tracking_sessions"));
   const auto requests = fake->requests();
   ASSERT_EQ(requests.size(), 5u);
   for (const auto& r : requests) {

@@ -37,7 +37,7 @@ Result<BackendAnalysisReport> BackendAnalyzer::run_cargo_clippy() const {
 }
 
 Result<BackendAnalysisReport> BackendAnalyzer::run(const char* subcommand, const char* label) const {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = outside_.time().monotonic();
   auto out = run_tool(outside_, {cargo_program_, subcommand}, project_dir_, run_time_limit(outside_.setting()));
   if (!out) return std::unexpected(io_error(std::string("Failed to run cargo ") + subcommand + ": " + out.error().text()));
 
@@ -52,7 +52,7 @@ Result<BackendAnalysisReport> BackendAnalyzer::run(const char* subcommand, const
   for (const auto& t : r.warning_tabs) r.other_warnings = r.other_warnings || t.id == "others";
   if (out->exit_code != 0) r.error = std::move(out->err);
   r.duration_ms = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(outside_.time().monotonic() - start).count());
   return r;
 }
 

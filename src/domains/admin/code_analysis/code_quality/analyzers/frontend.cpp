@@ -91,7 +91,7 @@ Result<FrontendAnalysisReport> FrontendAnalyzer::run_eslint_check() const {
 // when no way works, the run fails with that reason, else with the last start failure.
 Result<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& tool,
                                                              const std::vector<std::string>& trailing) const {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = outside_.time().monotonic();
   std::optional<Error> start_error;
   std::optional<Error> run_error;
   for (const auto& a : tool_approaches(project_dir_, tool, trailing)) {
@@ -114,7 +114,7 @@ Result<FrontendAnalysisReport> FrontendAnalyzer::run(const std::string& tool,
     r.total_issues = parsed.total_issues;
     r.issue_tabs = std::move(parsed.tabs);
     r.duration_ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(outside_.time().monotonic() - start).count());
     return r;
   }
   if (run_error) return std::unexpected(*run_error);

@@ -30,7 +30,7 @@
 namespace halvo::code_scalability {
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;  // the clock's monotonic time points
 // How many files taken up wait before their comparisons, so that the workers have
 // measured their first pairs by then.
 constexpr std::size_t kCompareLag = 16;
@@ -70,10 +70,11 @@ double percent(std::size_t done, std::size_t total) {
 }
 
 // Whole seconds still to go, judged by the share of files done so far.
-std::uint64_t estimate(std::size_t done, std::size_t total, Steady::time_point started) {
+std::uint64_t estimate(const time::Clock& clock, std::size_t done, std::size_t total, Steady::time_point started) {
   const double r = static_cast<double>(done) / static_cast<double>(total);
   if (!(r > 0.0)) return 0;
-  const auto s = static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - started).count());
+  const auto s =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonic() - started).count());
   const double left = s / r - s;
   return left > 0.0 ? static_cast<std::uint64_t>(left) : 0;
 }
@@ -107,21 +108,22 @@ struct Place {
   std::size_t at = 0;
 };
 
-FileFindings find_in_file(const std::string& path, const ScalabilityRequest& request, const RunRoad& road) {
+FileFindings find_in_file(const time::Clock& clock, const std::string& path, const ScalabilityRequest& request,
+                          const RunRoad& road) {
   FileFindings out;
   auto text = read_text(path);
   if (!text) {
     out.read_error = std::move(text.error()).text();
     return out;
   }
-  const auto file_started = Steady::now();
+  const auto file_started = clock.monotonic();
   bool scanned = false;
   auto scan = [&] {
     if (!scanned) out.functions = scan_functions(*text);
     scanned = true;
   };
   for (AnalysisMethod method : request.analysis_methods) {
-    if (Steady::now() - file_started > road.file_budget) break;
+    if (clock.monotonic() - file_started > road.file_budget) break;
     FileFindings::Step step{.method = method};
     switch (method) {
       case AnalysisMethod::Regex:
@@ -129,7 +131,7 @@ FileFindings find_in_file(const std::string& path, const ScalabilityRequest& req
         break;
       case AnalysisMethod::Fuzzy:
         scan();
-        step.duplicates = find_duplicate_functions(out.functions, path, request.similarity_threshold,
+        step.duplicates = find_duplicate_functions(clock, out.functions, path, request.similarity_threshold,
                                                    road.search_budget, road.measure);
         break;
       case AnalysisMethod::Ast:
@@ -153,7 +155,7 @@ FileFindings find_in_file(const std::string& path, const ScalabilityRequest& req
 
 Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, const ScalabilityRequest& request,
                                                       const CancelSlot& cancel, RunRoad road) {
-  const auto started = Steady::now();
+  const auto started = clock.monotonic();
   HALVO_ASSIGN_OR_RETURN(auto collected, collect_scalability_files(request));
   const std::vector<std::string>& files = collected;
   const std::size_t total = files.size();
@@ -165,7 +167,7 @@ Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, 
   std::vector<std::vector<DuplicateFunction>> fuzzy_lists;
   std::size_t fuzzy_records = 0;
   // The workers measure its pair jobs in place.
-  FunctionPool pool(request.similarity_threshold, road.measure);
+  FunctionPool pool(clock, request.similarity_threshold, road.measure);
   std::vector<SimilarPattern> patterns;
   std::vector<std::string> findings;
   ComplexityMetrics metrics;
@@ -184,7 +186,7 @@ Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, 
   std::deque<std::size_t> waiting;  // files taken up, not yet compared
   const std::size_t lag = road.alone ? 0 : kCompareLag;
   auto make = [&](std::size_t i) {
-    ahead[i] = find_in_file(files[i], request, road);
+    ahead[i] = find_in_file(clock, files[i], request, road);
     if (!road.alone) pool.measure_pending_pairs();
   };
   bool cancelled = false;
@@ -257,7 +259,7 @@ Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, 
           .message = fmt::format("Analyzed {}/{} files", i + 1, total),
           .processed = i + 1,
           .percentage = percent(i + 1, total),
-          .remaining = estimate(i + 1, total, started),
+          .remaining = estimate(clock, i + 1, total, started),
           .method = "Analyzing",
           .file = path},
          total, interim());
@@ -334,7 +336,7 @@ Result<ScalabilityFindings> find_scalability_findings(const time::Clock& clock, 
   ScalabilityFindings out;
   ScalabilityResult& result = out.result;
   result.metadata.duration =
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - started).count());
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonic() - started).count());
   result.metadata.timestamp = time::to_rfc3339_z(clock.now(), time::Fraction::Micros);
   result.metadata.total_files = total;
   result.metadata.total_lines = total_lines;

@@ -6,8 +6,9 @@
 
 namespace halvo::code_scalability {
 
-FunctionPool::FunctionPool(double threshold, PairMeasure measure)
-    : threshold_(threshold),
+FunctionPool::FunctionPool(const time::Clock& clock, double threshold, PairMeasure measure)
+    : clock_(&clock),
+      threshold_(threshold),
       measure_(measure),
       newest_(std::make_unique<std::atomic<std::uint32_t>[]>(kMaxComparedBody + 1)) {
   for (std::size_t length = 0; length <= kMaxComparedBody; ++length)
@@ -115,7 +116,7 @@ void FunctionPool::compare_new(std::uint32_t id, std::chrono::steady_clock::time
         reached = next_hit < job->hits && job->hit_at[next_hit] == at;
         if (reached) s = job->hit_similarity[next_hit];
       } else {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (clock_->monotonic() > deadline) return false;
         s = pair_similarity(self.ready, bodies_[other].ready, threshold_, measure_);
         reached = s >= threshold_;
       }
@@ -275,7 +276,7 @@ std::vector<std::size_t> FunctionPool::enter_file(std::string path, std::vector<
 
 // The first function with a body is the body's own walk; each further one a copy.
 void FunctionPool::compare_file(const std::vector<std::size_t>& handles, std::chrono::milliseconds budget) {
-  const auto deadline = std::chrono::steady_clock::now() + budget;
+  const auto deadline = clock_->monotonic() + budget;
   for (std::size_t h : handles) {
     const std::uint32_t id = functions_[h].body;
     if (id == kNoBody) continue;

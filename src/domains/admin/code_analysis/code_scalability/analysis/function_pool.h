@@ -19,6 +19,7 @@
 #include "domains/admin/code_analysis/code_scalability/analysis/compared_text.h"
 #include "domains/admin/code_analysis/code_scalability/analysis/function_scanner.h"
 #include "domains/admin/code_analysis/code_scalability/analysis/text_similarity.h"
+#include "support/time/clock.h"
 
 namespace halvo::code_scalability {
 
@@ -27,7 +28,8 @@ class FunctionPool {
   // At most this many bodies are compared with each new one.
   static constexpr std::size_t kMaxComparisons = 256;
 
-  explicit FunctionPool(double threshold, PairMeasure measure = PairMeasure::bounded);
+  // The budgets of the comparisons are measured on `clock`'s monotonic time.
+  FunctionPool(const time::Clock& clock, double threshold, PairMeasure measure = PairMeasure::bounded);
 
   // Adds the functions of one file, each compared with the bodies found
   // before it (also those of this file) until `budget` is spent. Returns the
@@ -139,6 +141,7 @@ class FunctionPool {
   void measure_job(std::size_t k);
   void measure(PairJob& job) const;
 
+  const time::Clock* clock_;
   double threshold_;
   PairMeasure measure_;
   std::vector<std::string> paths_;

@@ -84,15 +84,17 @@ bool comparable_lengths(std::size_t a, std::size_t b) {
   return gap / static_cast<double>(longest) <= 0.3;
 }
 
-std::vector<DuplicateFunction> find_duplicate_functions(std::string_view text, std::string_view file_path,
-                                                        double threshold, std::chrono::milliseconds budget) {
-  return find_duplicate_functions(scan_functions(text), file_path, threshold, budget);
+std::vector<DuplicateFunction> find_duplicate_functions(const time::Clock& clock, std::string_view text,
+                                                        std::string_view file_path, double threshold,
+                                                        std::chrono::milliseconds budget) {
+  return find_duplicate_functions(clock, scan_functions(text), file_path, threshold, budget);
 }
 
-std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundFunction>& found,
+std::vector<DuplicateFunction> find_duplicate_functions(const time::Clock& clock,
+                                                        const std::vector<FoundFunction>& found,
                                                         std::string_view file_path, double threshold,
                                                         std::chrono::milliseconds budget, PairMeasure measure) {
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = clock.monotonic();
   std::vector<const FoundFunction*> functions;
   functions.reserve(found.size());
   for (const auto& f : found)
@@ -109,7 +111,7 @@ std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundF
   for (std::size_t i = 0; i < functions.size(); ++i) bodies[i].reset(functions[i]->body);
   for (std::size_t i = 0; i < functions.size(); ++i) {
     for (std::size_t j = i + 1; j < functions.size(); ++j) {
-      if (std::chrono::steady_clock::now() - started > budget) return out;
+      if (clock.monotonic() - started > budget) return out;
       if (!comparable_lengths(functions[i]->body.size(), functions[j]->body.size())) continue;
       const double s = pair_similarity(bodies[i], bodies[j], threshold, measure);
       if (s < threshold) continue;

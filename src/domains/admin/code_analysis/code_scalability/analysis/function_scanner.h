@@ -13,6 +13,7 @@
 
 #include "domains/admin/code_analysis/code_scalability/analysis/text_similarity.h"
 #include "domains/admin/code_analysis/code_scalability/models/scalability_records.h"
+#include "support/time/clock.h"
 
 namespace halvo::code_scalability {
 
@@ -43,12 +44,14 @@ bool comparable_lengths(std::size_t a, std::size_t b);
 // The near-duplicates among the functions of one text: bodies over 5000 bytes
 // are dropped; each pair (i, j), i before j, of comparable length whose text
 // similarity reaches the threshold gives one record for function i with that
-// similarity. Stops early, without error, once the budget is spent.
-std::vector<DuplicateFunction> find_duplicate_functions(std::string_view text, std::string_view file_path,
-                                                        double threshold,
+// similarity. Stops early, without error, once the budget is spent on `clock`'s
+// monotonic time.
+std::vector<DuplicateFunction> find_duplicate_functions(const time::Clock& clock, std::string_view text,
+                                                        std::string_view file_path, double threshold,
                                                         std::chrono::milliseconds budget = kDuplicateSearchBudget);
 // The same over the functions a scan of the text has found.
-std::vector<DuplicateFunction> find_duplicate_functions(const std::vector<FoundFunction>& functions,
+std::vector<DuplicateFunction> find_duplicate_functions(const time::Clock& clock,
+                                                        const std::vector<FoundFunction>& functions,
                                                         std::string_view file_path, double threshold,
                                                         std::chrono::milliseconds budget = kDuplicateSearchBudget,
                                                         PairMeasure measure = PairMeasure::bounded);

@@ -60,7 +60,7 @@ http::Request anthropic_request(const Outside& outside, const AiServiceConfig& c
 // does not read as a whole analysis; one that reads whole is taken.
 Result<AiCommitAnalysis> ask_cloud(const Outside& outside, const http::Request& request, ChatService service,
                                    std::uint64_t max_tokens) {
-  HALVO_ASSIGN_OR_RETURN(auto response, outside.http->send(request));
+  HALVO_ASSIGN_OR_RETURN(auto response, outside.http()->send(request));
   const ChatReply reply = read_chat_reply(response, service);
   // An answer without the text, or whose text does not read, is named as cut where it was.
   if (!reply.text) {

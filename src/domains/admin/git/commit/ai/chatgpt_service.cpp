@@ -166,7 +166,7 @@ Result<std::string> generate_chatgpt_commit_message(const std::vector<std::strin
   const double temperature = config.temperature;
   body["temperature"] = std::isfinite(temperature) ? json::Value(temperature) : json::Value(nullptr);
 
-  HALVO_ASSIGN_OR_RETURN(auto response, outside.http->send(openai_chat_request(outside, config.api_key, json::write(body))));
+  HALVO_ASSIGN_OR_RETURN(auto response, outside.http()->send(openai_chat_request(outside, config.api_key, json::write(body))));
   // This command names a refusal by the whole body's start, a declined
   // request as the shared reader words it (the one error of it that is not
   // InvalidData on a 2xx), and decodes the rest as its own record, so that
@@ -187,7 +187,7 @@ ConnectionTestResult test_chatgpt_connection(const ChatGPTConfig& config, const 
                    {"messages", user_messages("Hello, this is a test message.")},
                    {"max_tokens", 10},
                    {"temperature", 0.0}};
-  auto response = outside.http->send(openai_chat_request(outside, config.api_key, json::write(body)));
+  auto response = outside.http()->send(openai_chat_request(outside, config.api_key, json::write(body)));
   if (!response) return {false, "Connection failed: " + response.error().text()};
   if (response->success()) return {true, "Connection successful"};
   return {false, "API error: " + text::quoted_start(response->text())};

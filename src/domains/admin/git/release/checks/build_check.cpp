@@ -85,12 +85,12 @@ ValidationResult run_build_check(const Outside& outside) {
                                              {"cmd", {"/C", "pnpm", "build"}},
                                              {"npm", {"run", "build"}}}};
   for (const auto& c : candidates) {
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = outside.time().monotonic();
     process::Command command{.program = c.program, .args = c.args, .cwd = folder, .timeout = kBuildLimit};
     process::pin_tool_output(command);
     auto run = outside.runner().run(command);
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::chrono::duration_cast<std::chrono::milliseconds>(outside.time().monotonic() - started);
     if (!run) continue;
     if (run->success()) {
       std::string command = c.program;

@@ -11,22 +11,27 @@
 #include "domains/admin/git/shared/ref_names.h"
 #include "support/result.h"
 #include "support/text/quoted_start.h"
+#include "support/time/clock.h"
 #include "platform/outside/outside.h"
 
 namespace halvo::release {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// When an operation started, on the room's clock.
+struct Started {
+  const time::Clock& clock;
+  std::chrono::steady_clock::time_point at = clock.monotonic();
+};
 
-std::uint64_t elapsed_ms(Clock::time_point start) {
+std::uint64_t elapsed_ms(const Started& start) {
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(start.clock.monotonic() - start.at).count());
 }
 
 // A run that git ran: what it wrote, and for one that failed, why.
 GitOperationResult operation_result(const git::GitAnswer<std::string>& ran, std::string command,
-                                    Clock::time_point start) {
+                                    const Started& start) {
   GitOperationResult r{ran.has_value(), ran ? git::decode_lossy(*ran) : out_text(*ran.error().run), std::nullopt,
                        std::move(command), 0};
   if (!r.success) {
@@ -40,7 +45,7 @@ GitOperationResult operation_result(const git::GitAnswer<std::string>& ran, std:
 }
 
 // A name refused before git runs: the operation failed, nothing was changed.
-GitOperationResult refused(std::string why, std::string command, Clock::time_point start) {
+GitOperationResult refused(std::string why, std::string command, const Started& start) {
   return GitOperationResult{false, "", std::move(why), std::move(command), elapsed_ms(start)};
 }
 
@@ -48,7 +53,7 @@ GitOperationResult refused(std::string why, std::string command, Clock::time_poi
 
 Result<GitOperationResult> commit_changes(const Outside& outside, const std::string& message, const std::vector<std::string>& files,
                                           StageWhenEmpty when_empty) {
-  const auto start = Clock::now();
+  const Started start{outside.time()};
   HALVO_ASSIGN_OR_RETURN(auto folder, project_folder());
   auto repository = git::git_in_folder(outside, folder.string());
   if (files.empty()) {
@@ -77,7 +82,7 @@ Result<GitOperationResult> commit_changes(const Outside& outside, const std::str
 
 Result<GitOperationResult> tag_commit(const Outside& outside, const std::string& name, const std::optional<std::string>& message,
                                       const std::optional<std::string>& commit_hash) {
-  const auto start = Clock::now();
+  const Started start{outside.time()};
   std::string command = "git tag " + name;
   if (auto valid = git::check_ref_name(name, "tag"); !valid) return refused(valid.error().text(), command, start);
   if (commit_hash && commit_hash->starts_with("-"))
@@ -92,7 +97,7 @@ Result<GitOperationResult> tag_commit(const Outside& outside, const std::string&
 }
 
 Result<GitOperationResult> push_branch(const Outside& outside, const std::optional<std::string>& branch, bool tags) {
-  const auto start = Clock::now();
+  const Started start{outside.time()};
   if (branch)
     if (auto valid = git::check_ref_name(*branch, "branch"); !valid) return refused(valid.error().text(), "git push", start);
   std::vector<std::string> args{"push"};

@@ -73,7 +73,7 @@ std::optional<std::string> changelog_to_stage(const Outside& outside) {
 }  // namespace
 
 Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& config) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = outside.time().monotonic();
   RunGuard guard;
   if (!guard.held()) return fail("A release is already running");
 
@@ -148,7 +148,7 @@ Result<ReleaseResult> run_release(const Outside& outside, const ReleaseConfig& c
 
   result.success = result.errors.empty();
   result.release_time = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::seconds>(outside.time().monotonic() - start).count());
   return result;
 }
 

@@ -52,11 +52,11 @@ TagResult<void> back_up(const TagManager& manager, const std::vector<TagInfo>& t
 // run `work` on both, and time the whole.
 template <class Work>
 TagResult<TagOperationSummary> over_all_tags(const TagManager& manager, std::string operation, Work&& work) {
-  auto start = std::chrono::steady_clock::now();
+  auto start = manager.config.clock->monotonic();
   HALVO_ASSIGN_OR_RETURN(auto listed, manager.git.list_tags());
   auto summary = TagOperationSummary::start(std::move(operation), listed.size(), manager.config.clock->now());
   HALVO_TRY(work(listed, summary));
-  summary.duration = std::chrono::steady_clock::now() - start;
+  summary.duration = manager.config.clock->monotonic() - start;
   return summary;
 }
 

@@ -59,14 +59,14 @@ void register_buzzer_states(shell::App& app, const time::Clock& clock) {
   time_tracking::set_buzzer_leds(std::make_shared<DialLeds>());
 }
 
-void end_session_on_app_close(const time::Clock& clock) {
+void end_session_on_app_close(const Outside& outside) {
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
   // On the shared workers, which outlast the process's end: one that is
   // still writing when the limit has passed ends with the process, so it
   // takes the end time with it rather than the clock.
-  auto started = shell::spawn([done, end = time::to_rfc3339(clock.now())] {
-    (void)time_tracking::write_session_end(std::nullopt, end, std::string("Session ended by app closure"));
+  auto started = shell::spawn([done, outside, end = time::to_rfc3339(outside.time().now())] {
+    (void)time_tracking::write_session_end(outside, std::nullopt, end, std::string("Session ended by app closure"));
     done->set_value();
   });
   if (!started) return;  // no worker to spare: the session stays open

@@ -3,6 +3,7 @@
 // step, and the LEDs as the session commands reach them.
 
 #include "domains/productivity/timehalvo/time_tracking/buzzer/buzzer_driver.h"
+#include "platform/outside/outside.h"
 #include "support/result.h"
 #include "support/sync/mutex.h"
 
@@ -34,10 +35,10 @@ Result<std::string> start_buzzer(const time::Clock& clock, shell::App& app);
 // makes the session commands' "LEDs off" reach the dial.
 void register_buzzer_states(shell::App& app, const time::Clock& clock);
 
-// The close-down step: ends the newest open tracking session with `clock`'s
-// now and the note "Session ended by app closure", waiting no longer than
+// The close-down step: ends the newest open tracking session, through
+// `outside`'s HTTP client, with its clock's now and the note "Session ended by app closure", waiting no longer than
 // kCloseDownLimit. The LEDs and the MIDI connections stay as they are.
 inline constexpr std::chrono::seconds kCloseDownLimit{5};
-void end_session_on_app_close(const time::Clock& clock);
+void end_session_on_app_close(const Outside& outside);
 
 }  // namespace halvo::buzzer

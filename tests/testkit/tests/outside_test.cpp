@@ -22,7 +22,7 @@ TEST(TestOutside, RefusesEveryRequestAsAClosedPortDoes) {
   const auto real = http::default_client()->send(request);
   const auto fake = outside().http()->send(request);
   ASSERT_FALSE(real.has_value());
-  EXPECT_THAT(fake, HasError(ErrorKind::Unavailable, std::string(real.error())));
+  EXPECT_THAT(fake, HasError(ErrorKind::Unavailable, real.error().text()));
 
   // Whatever the address: the request never goes out.
   HttpServer server;

@@ -408,7 +408,7 @@ TEST_F(OuraSmartSync, TheStartDayTakesOneRequestForEachQuestionOfTheStoredDays) 
        "('2024-03-05', '2024-03-01T00:00:00Z', false), ('2024-03-06', '2024-03-07T00:00:00Z', true), "
        "('2024-03-07', '2024-03-08T00:00:00Z', true), ('2024-03-08', '2024-03-09T00:00:00Z', true), "
        "('2024-03-09', '2024-03-10T12:00:00Z', false), ('2024-03-10', '2024-03-10T12:00:00Z', false)");
-  const Outside outside = test::outside().with_clock(clock_);
+  const Outside outside = test::process_outside().with_clock(clock_);
   auto target = rest_client_from_settings(outside, "SUPABASE_URL fehlt", "SUPABASE_KEY fehlt");
   ASSERT_THAT(target, IsOk());
   rest_->server().clear_requests();

@@ -125,7 +125,7 @@ Result<std::string> run_smart_oura_sync(const std::optional<std::string>& mode, 
   HALVO_ASSIGN_OR_RETURN(auto target, rest_client_from_settings(outside, "SUPABASE_URL environment variable not set",
                                           "SUPABASE_KEY environment variable not set"));
 
-  auto rest_day = find_open_rest_mode_day();
+  auto rest_day = find_open_rest_mode_day(outside.pool());
   if (!rest_day) return fail(rest_day.error().context("Rest-Mode-Check: "));
 
   HALVO_ASSIGN_OR_RETURN(auto start, choose_smart_sync_start(**token, today, clock.now(), full, target, outside));

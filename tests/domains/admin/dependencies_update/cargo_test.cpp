@@ -7,6 +7,7 @@
 #include "domains/admin/dependencies_update/services/audit.h"
 #include "domains/admin/dependencies_update/services/cargo_manifest.h"
 #include "domains/admin/dependencies_update/services/listings.h"
+#include "platform/env/env.h"
 #include "testkit/result_matchers.h"
 
 namespace halvo::dependencies_update {
@@ -81,6 +82,19 @@ TEST_F(CargoProject, ListingWithCargoOutdated) {
   r = read_cargo_dependencies(outside);
   ASSERT_THAT(r, IsOk());
   EXPECT_EQ((*r)[2].latest_version, "unknown");
+}
+
+// The report tools' time limit is a setting: a cargo-outdated that never
+// answers is ended at it, and the listing answers with its fallbacks.
+TEST_F(CargoProject, ACargoOutdatedThatNeverAnswersEndsAtTheSetLimit) {
+  write("Cargo.toml", "[package]\nname = \"fx\"\nversion = \"0.1.0\"\n[dependencies]\nrsa = \"0.9\"\n");
+  fake("cargo-outdated", "exec sleep 600");
+  env::ScopedOverride limit("HALVO_DEPS_REPORT_TIMEOUT_SECS", "0.5");
+  auto r = read_cargo_dependencies(outside);
+  ASSERT_THAT(r, IsOk());
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0].name + " " + (*r)[0].latest_version, "rsa latest");
+  EXPECT_EQ(calls().size(), 1u);
 }
 
 TEST_F(CargoProject, ManifestFoundBelowSrcVessa) {
